@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ParameterTable.h"
+
+#include <array>
+#include <cstdint>
+
+namespace partiva
+{
+
+// The parameter values of one block. Row l holds layer l's kinds ratio .. layerMorph;
+// rows at or above layerCount are 0.
+struct ParameterSnapshot
+{
+    std::int32_t layerCount = 1;
+    float morph = 0.0f;
+    float output = 0.7f;
+    std::array<std::array<float, layerKindCount>, maxLayers> values {};
+};
+
+} // namespace partiva

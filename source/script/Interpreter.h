@@ -1,0 +1,23 @@
+#pragma once
+
+#include "../common/CompiledScript.h"
+
+#include <cstdint>
+
+namespace partiva
+{
+
+// True when the script defines the function of this ParameterIndex (0 to 12).
+bool scriptHasFunction (const CompiledScript& script, int parameterIndex) noexcept;
+
+// Runs one function. Returns its finite result, or NaN when the evaluation failed.
+// layerIndex is 1 to 40 for per-layer functions, 0 for global ones.
+double runBytecode (const CompiledScript& script, FunctionRange range, const ScriptInputs& inputs,
+                    int layerIndex, std::uint32_t seed) noexcept;
+
+// Evaluates the function of one ParameterIndex: the fallback when undefined, the fallback
+// and a raised flag when not finite, otherwise the result clamped to the kind's range.
+float evaluateParameterFunction (const CompiledScript& script, int parameterIndex, const ScriptInputs& inputs,
+                                 int layerIndex, std::uint32_t seed, float fallback, bool* invalid) noexcept;
+
+} // namespace partiva

@@ -1,0 +1,87 @@
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local std::size_t allocationCount = 0;
+thread_local int openScopes = 0;
+
+void* allocate (std::size_t size)
+{
+    if (openScopes > 0)
+        ++allocationCount;
+
+    if (void* memory = std::malloc (size == 0 ? 1 : size))
+        return memory;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (openScopes > 0)
+        ++allocationCount;
+
+    const auto align = static_cast<std::size_t> (alignment);
+    const auto rounded = (size + align - 1) / align * align;
+
+    if (void* memory = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+        return memory;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+// Sanitizer runtimes replace operator new themselves; counting is then left to them.
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+ #if defined (__has_feature)
+  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+   #define PARTIVA_SANITIZED_RUNTIME 1
+  #endif
+ #endif
+#else
+ #define PARTIVA_SANITIZED_RUNTIME 1
+#endif
+
+#if ! defined (PARTIVA_SANITIZED_RUNTIME)
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void operator delete (void* memory) noexcept { std::free (memory); }
+void operator delete[] (void* memory) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+#endif
+
+namespace partiva::test
+{
+
+AllocationCounter::AllocationCounter() noexcept : startCount (allocationCount) { ++openScopes; }
+AllocationCounter::~AllocationCounter() { --openScopes; }
+std::size_t AllocationCounter::allocations() const noexcept { return allocationCount - startCount; }
+
+bool allocationCountingAvailable() noexcept
+{
+#if defined (PARTIVA_SANITIZED_RUNTIME)
+    return false;
+#else
+    return true;
+#endif
+}
+
+} // namespace partiva::test
