@@ -1,11 +1,29 @@
-// Placeholder until the compiler lands.
 #include "ScriptCompiler.h"
+
+#include "ScriptCompilerState.h"
+
 namespace partiva
 {
+
 bool compileScript (std::string_view text, CompiledScript& out, std::string& error)
 {
-    if (text.find_first_not_of (" \t\r\n") == std::string_view::npos) { out = CompiledScript {}; error.clear(); return true; }
-    error = "Line 1: compiler not built yet";
-    return false;
+    // Compiled into a script of our own, so that a failure leaves out exactly as it was.
+    CompiledScript script;
+    ScriptCompiler compiler (script);
+
+    try
+    {
+        compiler.compileProgram (text);
+    }
+    catch (const ScriptCompileError& compileError)
+    {
+        error = compileError.what();
+        return false;
+    }
+
+    out = script;
+    error.clear();
+    return true;
 }
-}
+
+} // namespace partiva
