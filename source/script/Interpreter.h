@@ -11,12 +11,14 @@ namespace partiva
 bool scriptHasFunction (const CompiledScript& script, int parameterIndex) noexcept;
 
 // Runs one function. Returns its finite result, or NaN when the evaluation failed.
-// layerIndex is 1 to 40 for per-layer functions, 0 for global ones.
+// layerIndex is 1 to 40 for per-layer functions, 0 for global ones. The seed is used by
+// rand unless the script sets its own. Allocates nothing and never throws.
 double runBytecode (const CompiledScript& script, FunctionRange range, const ScriptInputs& inputs,
                     int layerIndex, std::uint32_t seed) noexcept;
 
 // Evaluates the function of one ParameterIndex: the fallback when undefined, the fallback
 // and a raised flag when not finite, otherwise the result clamped to the kind's range.
+// The flag is only ever set, so one flag can collect many calls; it may be null.
 float evaluateParameterFunction (const CompiledScript& script, int parameterIndex, const ScriptInputs& inputs,
                                  int layerIndex, std::uint32_t seed, float fallback, bool* invalid) noexcept;
 
