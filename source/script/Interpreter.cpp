@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace partiva
@@ -50,11 +51,52 @@ inline bool isForwardTarget (std::int32_t target, int next, int end) noexcept
          < static_cast<std::uint32_t> (end) - static_cast<std::uint32_t> (next);
 }
 
+// Non-finite values are tracked by OR-ing the bits of x - x, which are those of a zero for a
+// finite x and of a NaN otherwise, into one integer. The chain through the accumulator costs
+// one integer OR per value instead of a floating-point add, and survives builtin calls in a
+// callee-saved register. The sign bit is ignored at the end, since x - x may be -0.
+inline std::uint64_t nonFiniteBits (double x) noexcept
+{
+    const double difference = x - x;
+    std::uint64_t bits;
+    std::memcpy (&bits, &difference, sizeof (bits));
+    return bits;
+}
+
+inline bool allFinite (std::uint64_t accumulated) noexcept
+{
+    return (accumulated & 0x7fffffffffffffffull) == 0;
+}
+
+// GCC and Clang dispatch through a table of label addresses with one indirect jump at the
+// end of every handler, so that each handler's jump is predicted on its own; other compilers
+// use a switch that jumps to the same handlers.
+#if defined (__GNUC__)
+ #define PARTIVA_THREADED_DISPATCH 1
+#else
+ #define PARTIVA_THREADED_DISPATCH 0
+#endif
+
+// GCC would otherwise merge the handlers' identical dispatch tails into one shared jump.
+#if PARTIVA_THREADED_DISPATCH && ! defined (__clang__)
+ #define PARTIVA_KEEP_DISPATCH_APART __attribute__ ((optimize ("no-crossjumping")))
+#else
+ #define PARTIVA_KEEP_DISPATCH_APART
+#endif
+
+#if PARTIVA_THREADED_DISPATCH && defined (__clang__)
+ #pragma clang diagnostic push
+ #pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#elif PARTIVA_THREADED_DISPATCH
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
 // Runs a function from begin to its returnValue. With mayRunPastEnd false the caller has made
 // sure that the range's last instruction returns, so the walk cannot leave the range but by
 // a jump, and the test against end per instruction is left out.
 template <bool mayRunPastEnd>
-double execute (const CompiledScript& script, int begin, int end, const ScriptInputs& inputs,
+PARTIVA_KEEP_DISPATCH_APART double execute (const CompiledScript& script, int begin, int end, const ScriptInputs& inputs,
                 int layerIndex, std::uint32_t seed) noexcept
 {
     double slots[slotCount];
@@ -80,212 +122,297 @@ double execute (const CompiledScript& script, int begin, int end, const ScriptIn
 
     const std::uint32_t randomSeed = script.hasSeed ? script.seed : seed;
     const Instruction* const code = script.instructions.data();
-    int index = begin;
+    const Instruction* const stop = code + end;
+    const Instruction* at = code + begin;
+    const Instruction* instruction = nullptr;
 
-    // Every value pushed or computed adds x - x, which is 0 for a finite x and NaN otherwise,
-    // so one test at the return replaces a branch per value. Stopping later than at the
-    // first non-finite value changes nothing: the code has no side effects and the result
-    // is NaN either way.
-    double poison = 0.0;
+    // Every value pushed or computed is recorded, so one test at the return replaces a branch
+    // per value. Stopping later than at the first non-finite value changes nothing: the code
+    // has no side effects and the result is NaN either way.
+    std::uint64_t nonFinite = 0;
 
-    while (! mayRunPastEnd || index < end)
+    // The instruction a jump leads to, or null when isForwardTarget refuses its target.
+    const auto jumpTarget = [&] (const Instruction* jump) noexcept -> const Instruction*
     {
-        const Instruction& instruction = code[index++];
+        const auto following = static_cast<int> (jump - code) + 1;
+        return isForwardTarget (jump->operand, following, end) ? code + jump->operand : nullptr;
+    };
 
-        switch (instruction.opcode)
+#if PARTIVA_THREADED_DISPATCH
+    #define PARTIVA_I8 &&invalid, &&invalid, &&invalid, &&invalid, &&invalid, &&invalid, &&invalid, &&invalid
+    #define PARTIVA_I64 PARTIVA_I8, PARTIVA_I8, PARTIVA_I8, PARTIVA_I8, PARTIVA_I8, PARTIVA_I8, PARTIVA_I8, PARTIVA_I8
+
+    // Indexed by every possible opcode byte, so an unknown one needs no range test.
+    static const void* const handlers[256] = {
+        &&pushConstant, &&loadSlot, &&storeSlot, &&negate, &&logicalNot, &&add, &&subtract,
+        &&multiply, &&divide, &&floorDivide, &&modulo, &&power, &&less, &&lessEqual, &&greater,
+        &&greaterEqual, &&equal, &&notEqual, &&callBuiltin, &&random, &&jump, &&jumpIfFalse,
+        &&andJump, &&orJump, &&returnValue,
+        &&invalid, &&invalid, &&invalid, &&invalid, &&invalid, &&invalid, &&invalid, // 25 to 31
+        PARTIVA_I8, PARTIVA_I8, PARTIVA_I8, PARTIVA_I8,                             // 32 to 63
+        PARTIVA_I64, PARTIVA_I64, PARTIVA_I64                                       // 64 to 255
+    };
+
+    #undef PARTIVA_I64
+    #undef PARTIVA_I8
+
+    #define PARTIVA_NEXT                                                                  \
+        do {                                                                              \
+            if (mayRunPastEnd && at >= stop)                                              \
+                return failed;                                                            \
+            instruction = at++;                                                           \
+            goto *handlers[static_cast<std::uint8_t> (instruction->opcode)];              \
+        } while (false)
+#else
+    #define PARTIVA_NEXT goto dispatch
+#endif
+
+    // A jump to target, or a failed evaluation when the target is not allowed.
+    #define PARTIVA_JUMP                                                                  \
+        do {                                                                              \
+            at = jumpTarget (instruction);                                                \
+            if (at == nullptr)                                                            \
+                return failed;                                                            \
+        } while (false)
+
+#if PARTIVA_THREADED_DISPATCH
+    PARTIVA_NEXT;
+#else
+dispatch:
+    if (mayRunPastEnd && at >= stop)
+        return failed;
+
+    instruction = at++;
+
+    switch (instruction->opcode)
+    {
+        case OpCode::pushConstant:  goto pushConstant;
+        case OpCode::loadSlot:      goto loadSlot;
+        case OpCode::storeSlot:     goto storeSlot;
+        case OpCode::negate:        goto negate;
+        case OpCode::logicalNot:    goto logicalNot;
+        case OpCode::add:           goto add;
+        case OpCode::subtract:      goto subtract;
+        case OpCode::multiply:      goto multiply;
+        case OpCode::divide:        goto divide;
+        case OpCode::floorDivide:   goto floorDivide;
+        case OpCode::modulo:        goto modulo;
+        case OpCode::power:         goto power;
+        case OpCode::less:          goto less;
+        case OpCode::lessEqual:     goto lessEqual;
+        case OpCode::greater:       goto greater;
+        case OpCode::greaterEqual:  goto greaterEqual;
+        case OpCode::equal:         goto equal;
+        case OpCode::notEqual:      goto notEqual;
+        case OpCode::callBuiltin:   goto callBuiltin;
+        case OpCode::random:        goto random;
+        case OpCode::jump:          goto jump;
+        case OpCode::jumpIfFalse:   goto jumpIfFalse;
+        case OpCode::andJump:       goto andJump;
+        case OpCode::orJump:        goto orJump;
+        case OpCode::returnValue:   goto returnValue;
+        default:                    goto invalid;
+    }
+#endif
+
+pushConstant:
+    *next++ = second;
+    second = top;
+    top = instruction->immediate;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+loadSlot:
+    *next++ = second;
+    second = top;
+    top = slots[instruction->operand];
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+storeSlot:
+    slots[instruction->operand] = top;
+    top = second;
+    second = *--next;
+    PARTIVA_NEXT;
+
+negate:
+    top = -top;
+    PARTIVA_NEXT;
+
+logicalNot:
+    top = top == 0.0 ? 1.0 : 0.0;
+    PARTIVA_NEXT;
+
+add:
+    top = second + top;
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+subtract:
+    top = second - top;
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+multiply:
+    top = second * top;
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+divide:
+    top = second / top;
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+floorDivide:
+    top = std::floor (second / top);
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+modulo:
+    top = floorModulo (second, top);
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+power:
+    top = std::pow (second, top);
+    second = *--next;
+    nonFinite |= nonFiniteBits (top);
+    PARTIVA_NEXT;
+
+// Comparisons give 0 or 1 and cannot make a finite value non-finite.
+less:          top = second <  top ? 1.0 : 0.0; second = *--next; PARTIVA_NEXT;
+lessEqual:     top = second <= top ? 1.0 : 0.0; second = *--next; PARTIVA_NEXT;
+greater:       top = second >  top ? 1.0 : 0.0; second = *--next; PARTIVA_NEXT;
+greaterEqual:  top = second >= top ? 1.0 : 0.0; second = *--next; PARTIVA_NEXT;
+equal:         top = second == top ? 1.0 : 0.0; second = *--next; PARTIVA_NEXT;
+notEqual:      top = second != top ? 1.0 : 0.0; second = *--next; PARTIVA_NEXT;
+
+callBuiltin:
+    {
+        const Builtin& builtin = builtins[static_cast<std::size_t> (instruction->operand)];
+
+        if (builtin.arity == 1)
         {
-            case OpCode::pushConstant:
-                *next++ = second;
-                second = top;
-                top = instruction.immediate;
-                poison += top - top;
-                break;
+            top = builtin.function (top, 0.0, 0.0);
+        }
+        else if (builtin.arity == 2)
+        {
+            top = builtin.function (second, top, 0.0);
+            second = *--next;
+        }
+        else
+        {
+            const double first = *--next;
+            top = builtin.function (first, second, top);
+            second = *--next;
+        }
 
-            case OpCode::loadSlot:
-                *next++ = second;
-                second = top;
-                top = slots[instruction.operand];
-                poison += top - top;
-                break;
+        nonFinite |= nonFiniteBits (top);
+    }
+    PARTIVA_NEXT;
 
-            case OpCode::storeSlot:
-                slots[instruction.operand] = top;
-                top = second;
-                second = *--next;
-                break;
+random:
+    {
+        const double r = randomUnit (randomSeed, static_cast<std::uint32_t> (instruction - code),
+                                     static_cast<std::uint32_t> (layerIndex));
 
-            case OpCode::negate:
-                top = -top;
-                break;
-
-            case OpCode::logicalNot:
-                top = top == 0.0 ? 1.0 : 0.0;
-                break;
-
-            case OpCode::add:
-                top = second + top;
-                second = *--next;
-                poison += top - top;
-                break;
-
-            case OpCode::subtract:
-                top = second - top;
-                second = *--next;
-                poison += top - top;
-                break;
-
-            case OpCode::multiply:
-                top = second * top;
-                second = *--next;
-                poison += top - top;
-                break;
-
-            case OpCode::divide:
-                top = second / top;
-                second = *--next;
-                poison += top - top;
-                break;
-
-            case OpCode::floorDivide:
-                top = std::floor (second / top);
-                second = *--next;
-                poison += top - top;
-                break;
-
-            case OpCode::modulo:
-                top = floorModulo (second, top);
-                second = *--next;
-                poison += top - top;
-                break;
-
-            case OpCode::power:
-                top = std::pow (second, top);
-                second = *--next;
-                poison += top - top;
-                break;
-
-            // Comparisons give 0 or 1 and cannot make a finite value non-finite.
-            case OpCode::less:          top = second <  top ? 1.0 : 0.0; second = *--next; break;
-            case OpCode::lessEqual:     top = second <= top ? 1.0 : 0.0; second = *--next; break;
-            case OpCode::greater:       top = second >  top ? 1.0 : 0.0; second = *--next; break;
-            case OpCode::greaterEqual:  top = second >= top ? 1.0 : 0.0; second = *--next; break;
-            case OpCode::equal:         top = second == top ? 1.0 : 0.0; second = *--next; break;
-            case OpCode::notEqual:      top = second != top ? 1.0 : 0.0; second = *--next; break;
-
-            case OpCode::callBuiltin:
-            {
-                const Builtin& builtin = builtins[static_cast<std::size_t> (instruction.operand)];
-
-                if (builtin.arity == 1)
-                {
-                    top = builtin.function (top, 0.0, 0.0);
-                }
-                else if (builtin.arity == 2)
-                {
-                    top = builtin.function (second, top, 0.0);
-                    second = *--next;
-                }
-                else
-                {
-                    const double first = *--next;
-                    top = builtin.function (first, second, top);
-                    second = *--next;
-                }
-
-                poison += top - top;
-                break;
-            }
-
-            case OpCode::random:
-            {
-                const double r = randomUnit (randomSeed, static_cast<std::uint32_t> (index - 1),
-                                             static_cast<std::uint32_t> (layerIndex));
-
-                if (instruction.operand == 0)
-                {
-                    *next++ = second;
-                    second = top;
-                    top = r;
-                }
-                else
-                {
-                    top = second + (top - second) * r;
-                    second = *--next;
-                    poison += top - top;
-                }
-
-                break;
-            }
-
-            case OpCode::jump:
-                if (! isForwardTarget (instruction.operand, index, end))
-                    return failed;
-                index = instruction.operand;
-                break;
-
-            case OpCode::jumpIfFalse:
-            {
-                const double condition = top;
-                top = second;
-                second = *--next;
-
-                if (condition == 0.0)
-                {
-                    if (! isForwardTarget (instruction.operand, index, end))
-                        return failed;
-                    index = instruction.operand;
-                }
-
-                break;
-            }
-
-            case OpCode::andJump:
-                if (top == 0.0)
-                {
-                    if (! isForwardTarget (instruction.operand, index, end))
-                        return failed;
-                    index = instruction.operand;
-                }
-                else
-                {
-                    top = second;
-                    second = *--next;
-                }
-                break;
-
-            case OpCode::orJump:
-                if (top != 0.0)
-                {
-                    if (! isForwardTarget (instruction.operand, index, end))
-                        return failed;
-                    index = instruction.operand;
-                }
-                else
-                {
-                    top = second;
-                    second = *--next;
-                }
-                break;
-
-            case OpCode::returnValue:
-                return poison == 0.0 ? top : failed;
-
-            default:
-                return failed;
+        if (instruction->operand == 0)
+        {
+            *next++ = second;
+            second = top;
+            top = r;
+        }
+        else
+        {
+            top = second + (top - second) * r;
+            second = *--next;
+            nonFinite |= nonFiniteBits (top);
         }
     }
+    PARTIVA_NEXT;
 
+jump:
+    PARTIVA_JUMP;
+    PARTIVA_NEXT;
+
+jumpIfFalse:
+    {
+        const double condition = top;
+        top = second;
+        second = *--next;
+
+        if (condition == 0.0)
+            PARTIVA_JUMP;
+    }
+    PARTIVA_NEXT;
+
+andJump:
+    if (top == 0.0)
+    {
+        PARTIVA_JUMP;
+    }
+    else
+    {
+        top = second;
+        second = *--next;
+    }
+    PARTIVA_NEXT;
+
+orJump:
+    if (top != 0.0)
+    {
+        PARTIVA_JUMP;
+    }
+    else
+    {
+        top = second;
+        second = *--next;
+    }
+    PARTIVA_NEXT;
+
+returnValue:
+    return allFinite (nonFinite) ? top : failed;
+
+invalid:
     return failed;
+
+    #undef PARTIVA_JUMP
+    #undef PARTIVA_NEXT
 }
+
+#if PARTIVA_THREADED_DISPATCH && defined (__clang__)
+ #pragma clang diagnostic pop
+#elif PARTIVA_THREADED_DISPATCH
+ #pragma GCC diagnostic pop
+#endif
+
+#undef PARTIVA_KEEP_DISPATCH_APART
+#undef PARTIVA_THREADED_DISPATCH
 } // namespace
 
-bool scriptHasFunction (const CompiledScript& script, int parameterIndex) noexcept
+namespace
+{
+// Kept apart from the exported function so that the engine's most common case, a kind
+// without a formula, stays a few instructions inside evaluateParameterFunction.
+inline bool hasFunction (const CompiledScript& script, int parameterIndex) noexcept
 {
     if (static_cast<unsigned> (parameterIndex) >= static_cast<unsigned> (parameterKindCount))
         return false;
 
     const auto& range = script.functions[static_cast<std::size_t> (parameterIndex)];
     return range.begin != range.end;
+}
+} // namespace
+
+bool scriptHasFunction (const CompiledScript& script, int parameterIndex) noexcept
+{
+    return hasFunction (script, parameterIndex);
 }
 
 double runBytecode (const CompiledScript& script, FunctionRange range, const ScriptInputs& inputs,
@@ -310,7 +437,7 @@ double runBytecode (const CompiledScript& script, FunctionRange range, const Scr
 float evaluateParameterFunction (const CompiledScript& script, int parameterIndex, const ScriptInputs& inputs,
                                  int layerIndex, std::uint32_t seed, float fallback, bool* invalid) noexcept
 {
-    if (! scriptHasFunction (script, parameterIndex))
+    if (! hasFunction (script, parameterIndex))
         return fallback;
 
     const auto kind = static_cast<std::size_t> (parameterIndex);

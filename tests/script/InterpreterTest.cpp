@@ -448,6 +448,8 @@ TEST (Interpreter, BackwardJumpsAndUnknownOpcodesFail)
         { "and jump backwards", { push (0.0), op (OpCode::andJump, 0), ret() }, nan },
         { "or jump backwards", { push (1.0), op (OpCode::orJump, 0), ret() }, nan },
         { "unknown opcode", { push (1.0), { static_cast<OpCode> (200), 0, 0.0 }, ret() }, nan },
+        { "first opcode past the last", { push (1.0), { static_cast<OpCode> (25), 0, 0.0 }, ret() }, nan },
+        { "highest opcode byte", { push (1.0), { static_cast<OpCode> (255), 0, 0.0 }, ret() }, nan },
     });
 }
 
