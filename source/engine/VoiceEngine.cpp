@@ -1,19 +1,565 @@
-// Placeholder until the voice engine lands.
 #include "VoiceEngine.h"
+
+#include "../script/Interpreter.h"
+#include "EngineOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace partiva
 {
-VoiceEngine::VoiceEngine() noexcept {}
-void VoiceEngine::prepare (double) noexcept {}
-void VoiceEngine::noteOn (int, int, float) noexcept {}
-void VoiceEngine::noteOff (int, int) noexcept {}
-void VoiceEngine::setSustainPedal (int, bool) noexcept {}
-void VoiceEngine::setPitchWheel (int, int) noexcept {}
-void VoiceEngine::allNotesOff (int, bool) noexcept {}
-void VoiceEngine::render (const Program&, const ParameterSnapshot&, float* l, float* r, int n) noexcept
+
+namespace
 {
-    for (int i = 0; i < n; ++i) { l[i] = 0.0f; if (r != nullptr) r[i] = 0.0f; }
+constexpr double declickSeconds = 0.0015;
+constexpr float quarterPi = 0.7853982f;
+
+// Values of a ParameterSnapshot row, by kind.
+constexpr int valueOf (ParameterIndex kind) noexcept { return static_cast<int> (kind) - firstLayerKind; }
+
+// Written out so that a NaN passes through the same way everywhere.
+float clampTo (float x, float low, float high) noexcept
+{
+    return x < low ? low : (x > high ? high : x);
 }
-bool VoiceEngine::takeInvalidValueFlag() noexcept { return false; }
-void VoiceEngine::snapshotNewestVoice (SpectrumSnapshot& out, int, bool) const noexcept { out.note = -1; }
-float layerMorphValue (const Program&, const ParameterSnapshot&, const ScriptInputs&, int, bool*) noexcept { return 0.0f; }
+
+std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
 }
+
+bool isChannel (int channel) noexcept
+{
+    return channel >= 0 && channel < VoiceEngine::channelCount;
+}
+
+// The snapshot's count, kept inside the layer arrays whatever the caller passes.
+int layerCountOf (const ParameterSnapshot& snapshot) noexcept
+{
+    return std::clamp (static_cast<int> (snapshot.layerCount), 1, maxLayers);
+}
+
+// The stealing order: a released key goes before a held one, then the older note-on.
+bool shouldStealBefore (const Voice& a, const Voice& b) noexcept
+{
+    if (a.keyHeld != b.keyHeld)
+        return ! a.keyHeld;
+
+    return a.order < b.order;
+}
+} // namespace
+
+VoiceEngine::VoiceEngine() noexcept
+    : layerKernel (kernel::bestKernel())
+{
+}
+
+void VoiceEngine::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 1.0 ? newSampleRate : 1.0;
+
+    for (auto& voice : voices)
+        voice = Voice {};
+
+    sustainPedal.fill (false);
+    pitchBend.fill (0.0f);
+    noteCounter = 0;
+    renderedSamples = 0;
+    tailLeft = 0.0f;
+    tailRight = 0.0f;
+    invalidValue = false;
+    tailCoefficient = static_cast<float> (std::exp (-1.0 / (sampleRate * declickSeconds)));
+
+    programWatch.forget();
+    formulaLayerCount = 0;
+}
+
+void VoiceEngine::noteOn (int channel, int note, float velocity) noexcept
+{
+    if (! isChannel (channel) || note < 0 || note > 127)
+        return;
+
+    int chosen = -1;
+
+    for (int v = 0; v < voiceCount && chosen < 0; ++v)
+        if (voices[(size_t) v].note < 0)
+            chosen = v;
+
+    if (chosen < 0)
+    {
+        chosen = 0;
+
+        for (int v = 1; v < voiceCount; ++v)
+            if (shouldStealBefore (voices[(size_t) v], voices[(size_t) chosen]))
+                chosen = v;
+    }
+
+    auto& voice = voices[(size_t) chosen];
+
+    // The stolen voice's last output fades out through the tail instead of stopping dead.
+    tailLeft = tailLeft + voice.lastLeft;
+    tailRight = tailRight + voice.lastRight;
+
+    voice = Voice {};
+    voice.note = note;
+    voice.channel = channel;
+    voice.keyHeld = true;
+    voice.order = ++noteCounter;
+    voice.velocity = velocity;
+    voice.frequency = std::exp2 (static_cast<float> (note - 69) / 12.0f) * 440.0f;
+
+    for (auto& stage : voice.layers.stage)
+        stage = static_cast<std::int32_t> (EnvelopeStage::attack);
+}
+
+void VoiceEngine::noteOff (int channel, int note) noexcept
+{
+    if (! isChannel (channel))
+        return;
+
+    Voice* oldest = nullptr;
+
+    for (auto& voice : voices)
+        if (voice.note >= 0 && voice.note == note && voice.channel == channel && voice.keyHeld
+            && (oldest == nullptr || voice.order < oldest->order))
+            oldest = &voice;
+
+    if (oldest == nullptr)
+        return;
+
+    oldest->keyHeld = false;
+
+    if (! sustainPedal[(size_t) channel])
+        oldest->releaseLayers();
+}
+
+void VoiceEngine::setSustainPedal (int channel, bool down) noexcept
+{
+    if (! isChannel (channel))
+        return;
+
+    sustainPedal[(size_t) channel] = down;
+
+    if (down)
+        return;
+
+    for (auto& voice : voices)
+        if (voice.note >= 0 && voice.channel == channel && ! voice.keyHeld)
+            voice.releaseLayers();
+}
+
+void VoiceEngine::setPitchWheel (int channel, int value) noexcept
+{
+    if (! isChannel (channel))
+        return;
+
+    // 64-bit, so that a value outside the 14 bits cannot overflow.
+    const auto doubled = 2 * (static_cast<std::int64_t> (value) - 8192);
+    const float bend = doubled > 0 ? static_cast<float> (doubled) / 8191.0f
+                                   : static_cast<float> (doubled) / 8192.0f;
+
+    if (bitsOf (bend) != bitsOf (pitchBend[(size_t) channel]))
+    {
+        pitchBend[(size_t) channel] = bend;
+        forgetFormulas (true, false, channel);
+    }
+}
+
+void VoiceEngine::allNotesOff (int channel, bool allSoundOff) noexcept
+{
+    if (! isChannel (channel))
+        return;
+
+    for (auto& voice : voices)
+    {
+        if (voice.note < 0 || voice.channel != channel)
+            continue;
+
+        voice.keyHeld = false;
+
+        if (allSoundOff)
+            voice = Voice {};
+        else
+            voice.releaseLayers();
+    }
+}
+
+bool VoiceEngine::takeInvalidValueFlag() noexcept
+{
+    const bool raised = invalidValue;
+    invalidValue = false;
+    return raised;
+}
+
+ScriptInputs VoiceEngine::makeInputs (const Voice& voice, int layerCount, std::uint64_t sampleClock) const noexcept
+{
+    ScriptInputs inputs;
+    inputs.ltime = static_cast<double> (voice.age) / sampleRate;
+    inputs.gtime = static_cast<double> (sampleClock) / sampleRate;
+    inputs.pitch = static_cast<float> (voice.note) + pitchBend[(size_t) voice.channel];
+    inputs.layers = layerCount;
+    return inputs;
+}
+
+void VoiceEngine::forgetFormulas (bool pitchReaders, bool layerReaders, int channel) noexcept
+{
+    for (auto& voice : voices)
+    {
+        if (channel >= 0 && voice.channel != channel)
+            continue;
+
+        for (int kind = 0; kind < parameterKindCount; ++kind)
+        {
+            const auto& reads = dependencies[(size_t) kind];
+
+            if ((pitchReaders && reads.readsPitch) || (layerReaders && reads.readsLayers))
+                voice.formulas.forgetKind (kind);
+        }
+    }
+}
+
+void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexcept
+{
+    if (programWatch.changed (program))
+    {
+        for (int kind = 0; kind < parameterKindCount; ++kind)
+            dependencies[(size_t) kind] = analyseFormula (program.script, kind);
+
+        for (auto& voice : voices)
+            voice.formulas = FormulaCache {};
+    }
+    else if (layerCount != formulaLayerCount)
+    {
+        forgetFormulas (false, true, -1);
+    }
+
+    formulaLayerCount = layerCount;
+}
+
+float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                                    int layerNumber, float fallback) noexcept
+{
+    const auto& reads = dependencies[(size_t) kind];
+    const int entry = layerNumber > 0 ? layerNumber - 1 : 0;
+    auto& state = voice.formulas.state[kind][entry];
+    auto& value = voice.formulas.value[kind][entry];
+
+    if (reads.cacheable && state != FormulaCache::unknown)
+    {
+        if (state == FormulaCache::valid)
+            return value;
+
+        invalidValue = true;
+        return fallback;
+    }
+
+    bool failed = false;
+    const float result = evaluateParameterFunction (program.script, kind, inputs, layerNumber, program.seed, fallback, &failed);
+
+    if (failed)
+        invalidValue = true;
+
+    if (reads.cacheable)
+    {
+        state = failed ? FormulaCache::failed : FormulaCache::valid;
+        value = result;
+    }
+
+    return result;
+}
+
+void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
+                                         std::uint64_t sampleClock) noexcept
+{
+    const int layerCount = layerCountOf (snapshot);
+    const auto inputs = makeInputs (voice, layerCount, sampleClock);
+    const bool jump = voice.firstUpdate;
+
+    voice.outputGain.setTarget (evaluate (voice, program, output, inputs, 0, snapshot.output), jump);
+
+    const float base = (voice.velocity * 0.55f) / std::sqrt (static_cast<float> (layerCount));
+    const float bendCents = pitchBend[(size_t) voice.channel] * 100.0f;
+    const float rate = static_cast<float> (sampleRate);
+    const bool layerMorphFormula = dependencies[layerMorph].defined;
+    const bool globalMorphFormula = dependencies[morph].defined;
+    bool globalMorphKnown = false;
+    float globalMorph = 0.0f;
+
+    auto& ls = voice.layers;
+    auto& memo = voice.memo;
+
+    for (int n = 1; n <= layerCount; ++n)
+    {
+        const int j = n - 1;
+
+        if (ls.stageOf (j) == EnvelopeStage::off)
+            continue;
+
+        const auto& v = snapshot.values[(size_t) j];
+        const float ratioValue = n <= ratioLayerCount ? evaluate (voice, program, ratio, inputs, n, v[valueOf (ratio)]) : 1.0f;
+        const float p = evaluate (voice, program, pitch, inputs, n, v[valueOf (pitch)]);
+        const float d = evaluate (voice, program, detune, inputs, n, v[valueOf (detune)]);
+
+        const float exponent = ((d + p * 100.0f) + bendCents) / 1200.0f;
+
+        if (! memo.exp2Known[j] || memo.exp2Argument[j] != bitsOf (exponent))
+        {
+            memo.exp2Value[j] = std::exp2 (exponent);
+            memo.exp2Argument[j] = bitsOf (exponent);
+            memo.exp2Known[j] = true;
+        }
+
+        const float f = ((ratioValue * voice.frequency) * memo.exp2Value[j]) / rate;
+        const float fade = clampTo ((0.48f - f) * 25.0f, 0.0f, 1.0f);
+
+        const float amp = (evaluate (voice, program, gain, inputs, n, v[valueOf (gain)]) * base) * fade;
+        const float angle = (evaluate (voice, program, pan, inputs, n, v[valueOf (pan)]) + 1.0f) * quarterPi;
+
+        if (! memo.angleKnown[j] || memo.angleArgument[j] != bitsOf (angle))
+        {
+            memo.cosValue[j] = std::cos (angle);
+            memo.sinValue[j] = std::sin (angle);
+            memo.angleArgument[j] = bitsOf (angle);
+            memo.angleKnown[j] = true;
+        }
+
+        ls.phaseIncrement.setTarget (j, f, jump);
+        ls.gainLeft.setTarget (j, memo.cosValue[j] * amp, jump);
+        ls.gainRight.setTarget (j, memo.sinValue[j] * amp, jump);
+        ls.sustain.setTarget (j, evaluate (voice, program, sustain, inputs, n, v[valueOf (sustain)]), jump);
+
+        float layerMorphTarget;
+
+        if (layerMorphFormula)
+        {
+            layerMorphTarget = evaluate (voice, program, layerMorph, inputs, n, v[valueOf (layerMorph)]);
+        }
+        else if (globalMorphFormula)
+        {
+            // One value for all layers of this update.
+            if (! globalMorphKnown)
+            {
+                globalMorph = evaluate (voice, program, morph, inputs, 0, snapshot.morph);
+                globalMorphKnown = true;
+            }
+
+            layerMorphTarget = globalMorph;
+        }
+        else
+        {
+            layerMorphTarget = clampTo ((snapshot.morph + v[valueOf (layerMorph)]) - program.legacyMorphReference, 0.0f, 1.0f);
+        }
+
+        ls.morph.setTarget (j, layerMorphTarget, jump);
+
+        ls.attackRate[j] = 1.0f / (evaluate (voice, program, attack, inputs, n, v[valueOf (attack)]) * rate);
+        ls.decayRate[j] = 1.0f / (evaluate (voice, program, decay, inputs, n, v[valueOf (decay)]) * rate);
+        ls.releaseRate[j] = 1.0f / (evaluate (voice, program, release, inputs, n, v[valueOf (release)]) * rate);
+
+        // The larger of the present and the target increment, so the table also suits the glide.
+        const float present = ls.phaseIncrement.current[j];
+        const float headroom = 0.46f / (present < f ? f : present);
+
+        if (! memo.log2Known[j] || memo.log2Argument[j] != bitsOf (headroom))
+        {
+            memo.log2Value[j] = std::log2 (headroom);
+            memo.log2Argument[j] = bitsOf (headroom);
+            memo.log2Known[j] = true;
+        }
+
+        // A NaN position falls back to table 0 so that the index always names a table.
+        const float y = memo.log2Value[j] - 1.0f;
+        const float position = y > 6.0f ? 6.0f : (y >= 0.0f ? y : 0.0f);
+        const int index = static_cast<int> (position);
+        ls.tableIndex[j] = index;
+        ls.tableFraction[j] = position - static_cast<float> (index);
+    }
+
+    voice.samplesToUpdate = updatePeriod;
+    voice.firstUpdate = false;
+}
+
+int VoiceEngine::renderVoice (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
+                              int layerCount, std::uint64_t chunkClock, int count, float* outLeft, float* outRight) noexcept
+{
+    const float* tablesA = program.tablesA.tables[0].data();
+    const float* tablesB = program.tablesB.tables[0].data();
+    const int width = layerKernel.width;
+    const int groups = (layerCount + width - 1) / width;
+    int i = 0;
+
+    while (i < count)
+    {
+        if (voice.samplesToUpdate <= 0)
+            updateVoiceParameters (voice, program, snapshot, chunkClock + (std::uint64_t) i);
+
+        const int run = std::min (voice.samplesToUpdate, count - i);
+        std::memset (activeSamples, 0, sizeof (activeSamples));
+
+        for (int g = 0; g < groups; ++g)
+        {
+            kernel::LayerRun layerRun;
+            layerRun.layers = &voice.layers;
+            layerRun.tablesA = tablesA;
+            layerRun.tablesB = tablesB;
+            layerRun.interleaved = interleavedTables.data();
+            layerRun.productsLeft = productsLeft;
+            layerRun.productsRight = productsRight;
+            layerRun.active = activeSamples;
+            layerRun.firstLayer = g * width;
+            layerRun.visibleLayers = std::min (width, layerCount - g * width);
+            layerRun.sampleCount = run;
+            layerKernel.renderGroup (layerRun);
+        }
+
+        layerKernel.sumProducts (productsLeft, productsRight, groups * width, run, sumsLeft, sumsRight);
+
+        for (int k = 0; k < run; ++k)
+        {
+            const float level = voice.outputGain.next();
+            --voice.samplesToUpdate;
+            ++voice.age;
+
+            voice.lastLeft = sumsLeft[k] * level;
+            voice.lastRight = sumsRight[k] * level;
+            outLeft[i + k] = voice.lastLeft;
+            outRight[i + k] = voice.lastRight;
+
+            // Free from the next sample on: nothing below the layer count is left to visit.
+            if (activeSamples[k] == 0)
+            {
+                voice.note = -1;
+                return i + k + 1;
+            }
+        }
+
+        i += run;
+    }
+
+    return count;
+}
+
+void VoiceEngine::render (const Program& program, const ParameterSnapshot& snapshot,
+                          float* left, float* right, int count) noexcept
+{
+    if (count <= 0 || left == nullptr)
+        return;
+
+    const int layerCount = layerCountOf (snapshot);
+    takeOverProgram (program, layerCount);
+    interleavedTables.follow (program.tablesA, program.tablesB);
+
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (chunkSize, count - done);
+
+        for (int i = 0; i < n; ++i)
+        {
+            mixLeft[i] = tailLeft;
+            mixRight[i] = tailRight;
+            tailLeft = tailLeft * tailCoefficient;
+            tailRight = tailRight * tailCoefficient;
+        }
+
+        // Voices are independent within a block, so each renders the chunk in one go; adding
+        // them in index order keeps every sample's sum in the order of the voices.
+        for (auto& voice : voices)
+        {
+            if (voice.note < 0)
+                continue;
+
+            const int sounded = renderVoice (voice, program, snapshot, layerCount, renderedSamples + (std::uint64_t) done,
+                                             n, voiceLeft, voiceRight);
+
+            for (int i = 0; i < sounded; ++i)
+            {
+                mixLeft[i] = mixLeft[i] + voiceLeft[i];
+                mixRight[i] = mixRight[i] + voiceRight[i];
+            }
+        }
+
+        if (right == nullptr)
+        {
+            for (int i = 0; i < n; ++i)
+                left[done + i] = softClip ((mixRight[i] + mixLeft[i]) * monoFoldFactor);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[done + i] = softClip (mixLeft[i]);
+                right[done + i] = softClip (mixRight[i]);
+            }
+        }
+
+        done += n;
+    }
+
+    renderedSamples += (std::uint64_t) count;
+}
+
+void VoiceEngine::snapshotNewestVoice (SpectrumSnapshot& out, int layerCount, bool withLayers) const noexcept
+{
+    out.inputs = ScriptInputs {};
+    out.inputs.ltime = 0.0;
+    out.inputs.gtime = 0.0;
+    out.inputs.pitch = 60.0f;
+    out.inputs.layers = 1;
+    out.note = -1;
+    out.layers.fill (LayerSnapshot {});
+
+    const Voice* newest = nullptr;
+
+    for (const auto& voice : voices)
+        if (voice.note >= 0 && (newest == nullptr || voice.order > newest->order))
+            newest = &voice;
+
+    if (newest == nullptr)
+        return;
+
+    out.note = newest->note;
+    out.inputs.ltime = static_cast<double> (newest->age) / sampleRate;
+    out.inputs.gtime = static_cast<double> (renderedSamples) / sampleRate;
+    out.inputs.pitch = static_cast<float> (newest->note) + pitchBend[(size_t) newest->channel];
+    out.inputs.layers = layerCount;
+
+    if (! withLayers)
+        return;
+
+    const auto& ls = newest->layers;
+    const float rate = static_cast<float> (sampleRate);
+    const int filled = std::clamp (layerCount, 0, maxLayers);
+
+    for (int j = 0; j < filled; ++j)
+    {
+        auto& layer = out.layers[(size_t) j];
+        layer.frequency = rate * ls.phaseIncrement.current[j];
+        layer.amplitude = std::max (ls.gainLeft.current[j], ls.gainRight.current[j]) * ls.envelope[j] * newest->outputGain.current;
+        layer.morph = ls.morph.current[j];
+        layer.tableFraction = ls.tableFraction[j];
+        layer.tableIndex = ls.tableIndex[j];
+    }
+}
+
+float layerMorphValue (const Program& program, const ParameterSnapshot& snapshot, const ScriptInputs& inputs,
+                       int layerIndex, bool* invalid) noexcept
+{
+    if (layerIndex < 0 || layerIndex >= maxLayers)
+        return 0.0f;
+
+    const auto& script = program.script;
+    const float layerValue = snapshot.values[(size_t) layerIndex][valueOf (layerMorph)];
+
+    if (scriptHasFunction (script, layerMorph))
+        return evaluateParameterFunction (script, layerMorph, inputs, layerIndex + 1, program.seed, layerValue, invalid);
+
+    if (scriptHasFunction (script, morph))
+        return evaluateParameterFunction (script, morph, inputs, 0, program.seed, snapshot.morph, invalid);
+
+    return clampTo ((snapshot.morph + layerValue) - program.legacyMorphReference, 0.0f, 1.0f);
+}
+
+} // namespace partiva

@@ -3,7 +3,13 @@
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
 #include "../common/SpectrumSnapshot.h"
+#include "EngineFormulaAnalysis.h"
+#include "EngineKernels.h"
+#include "EngineTables.h"
+#include "VoiceState.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace partiva
@@ -11,6 +17,11 @@ namespace partiva
 
 // 16 voices of up to 40 wavetable layers. Audio thread only: nothing here allocates,
 // locks or throws.
+//
+// Voices are independent between two calls, so render takes one voice at a time through a
+// chunk of samples and adds the voices to the mix in index order afterwards; a voice renders
+// its layers in groups of a vector's width between two parameter updates. Every sample comes
+// out exactly as the one-sample-at-a-time description of the engine gives it.
 class VoiceEngine
 {
 public:
@@ -38,7 +49,79 @@ public:
     void snapshotNewestVoice (SpectrumSnapshot& out, int layerCount, bool withLayers) const noexcept;
 
 private:
-    // Owned by the engine's implementation.
+    friend struct VoiceEngineTestAccess;
+
+    // Samples mixed at a time; voices render their share of a chunk one after another.
+    static constexpr int chunkSize = 64;
+
+    ScriptInputs makeInputs (const Voice& voice, int layerCount, std::uint64_t sampleClock) const noexcept;
+    void updateVoiceParameters (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
+                                std::uint64_t sampleClock) noexcept;
+
+    // The value of kind for a layer (1 to 40, 0 for the global kinds): the fallback where the
+    // script has no function for it, else the function's value as evaluateParameterFunction
+    // gives it, taken from the voice's cache where the function's inputs have not changed.
+    float evaluate (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                    int layerNumber, float fallback) noexcept
+    {
+        const auto& reads = dependencies[static_cast<std::size_t> (kind)];
+
+        if (! reads.defined)
+            return fallback;
+
+        if (reads.cacheable)
+        {
+            const int entry = layerNumber > 0 ? layerNumber - 1 : 0;
+
+            if (voice.formulas.state[kind][entry] == FormulaCache::valid)
+                return voice.formulas.value[kind][entry];
+        }
+
+        return evaluateFormula (voice, program, kind, inputs, layerNumber, fallback);
+    }
+
+    float evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                           int layerNumber, float fallback) noexcept;
+
+    // Renders count samples of one voice into outLeft/outRight and returns how many it
+    // sounded: all of them, or up to and including the sample in which it fell silent.
+    int renderVoice (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
+                     int layerCount, std::uint64_t chunkClock, int count, float* outLeft, float* outRight) noexcept;
+
+    // Drops the remembered formula values that a new program, layer count or bend outdates.
+    void takeOverProgram (const Program& program, int layerCount) noexcept;
+    void forgetFormulas (bool pitchReaders, bool layerReaders, int channel) noexcept;
+
+    std::array<Voice, voiceCount> voices {};
+    std::array<bool, channelCount> sustainPedal {};
+    std::array<float, channelCount> pitchBend {};
+    std::uint64_t noteCounter = 0;
+    std::uint64_t renderedSamples = 0;
+    double sampleRate = 44100.0;
+    float tailLeft = 0.0f;
+    float tailRight = 0.0f;
+    float tailCoefficient = 0.0f;
+    bool invalidValue = false;
+
+    // What the formula caches rely on: the program they were filled from, what each
+    // function reads and the layer count they were computed for.
+    ProgramWatch programWatch;
+    std::array<FormulaDependencies, parameterKindCount> dependencies {};
+    int formulaLayerCount = 0;
+
+    kernel::Kernel layerKernel;
+    InterleavedTables interleavedTables;
+
+    // Scratch of the render loop: per sample and layer the panned values, per sample their sums.
+    float productsLeft[updatePeriod * maxLayers] {};
+    float productsRight[updatePeriod * maxLayers] {};
+    float sumsLeft[updatePeriod] {};
+    float sumsRight[updatePeriod] {};
+    std::uint8_t activeSamples[updatePeriod] {};
+    float voiceLeft[chunkSize] {};
+    float voiceRight[chunkSize] {};
+    float mixLeft[chunkSize] {};
+    float mixRight[chunkSize] {};
 };
 
 // The morph of layer layerIndex (0 to 39) by the engine's rule; invalid may be null.

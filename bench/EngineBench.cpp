@@ -1,0 +1,215 @@
+// Real-time factor of the voice engine at 48 kHz on one core: seconds of audio rendered per
+// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each.
+
+#include "common/Program.h"
+#include "engine/EngineKernels.h"
+#include "engine/PartialTableBuilder.h"
+#include "engine/VoiceEngine.h"
+#include "engine/Waveform.h"
+#include "script/ScriptCompiler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace partiva
+{
+
+// Lets the benchmark pin the kernel the engine renders with.
+struct VoiceEngineTestAccess
+{
+    static void useKernel (VoiceEngine& engine, const kernel::Kernel& k) { engine.layerKernel = k; }
+};
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+std::string presetText (const std::string& name)
+{
+    std::string root = PARTIVA_TEST_DATA_DIR;
+    const std::string testsData = "/tests/data";
+
+    if (root.size() >= testsData.size() && root.compare (root.size() - testsData.size(), testsData.size(), testsData) == 0)
+        root.resize (root.size() - testsData.size());
+
+    std::ifstream file (root + "/resources/presets/" + name + ".partiva-py", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const char* const fallbackGlassBells = R"(seed(142)
+layers = 40
+def pitch(index):
+    return 12 * log2(1 + 0.91 * (index - 1) ** 1.22)
+def gain(index):
+    return 0.95 / index ** 1.28
+def attack(index):
+    return 0.003 + index * 0.001
+def decay(index):
+    return 2.8 / index ** 0.8
+def sustain(index):
+    return 0
+def release(index):
+    return 1.3 + 1.2 / index
+def pan(index):
+    return rand(-0.65, 0.65) * (index - 1) / 6
+def morph(ltime, index):
+    return 0.48 * exp(-ltime * index * 0.8) * (index - 1) / 6
+)";
+
+std::string glassBellsWithFortyLayers()
+{
+    auto text = presetText ("Glass Bells");
+    const auto at = text.find ("layers = 7");
+    return at == std::string::npos ? std::string (fallbackGlassBells) : text.replace (at, 10, "layers = 40");
+}
+
+// Every per-layer function and the output read ltime, so no value can be reused.
+const char* const timeDependentScript = R"(
+def ratio(time, index):
+    return 1 + 0.001 * time
+def pitch(ltime, index):
+    return 12 * log2(1 + 0.91 * (index - 1) ** 1.22) + 0.01 * ltime
+def detune(ltime, index):
+    return 3 * sin(ltime + index)
+def gain(ltime, index):
+    return 0.95 / index ** 1.28 + 0 * ltime
+def pan(ltime, index):
+    return rand(-0.65, 0.65) * (index - 1) / 40 + 0 * ltime
+def attack(ltime, index):
+    return 0.003 + index * 0.001 + 0 * ltime
+def decay(ltime, index):
+    return 2.8 / index ** 0.8 + 0 * ltime
+def sustain(ltime, index):
+    return 0.2 + 0 * ltime
+def release(ltime, index):
+    return 1.3 + 1.2 / index + 0 * ltime
+def morph(ltime, index):
+    return 0.5 + 0.4 * exp(-ltime * index * 0.01)
+def output(ltime):
+    return 0.7 + 0 * ltime
+)";
+
+struct Setup
+{
+    std::unique_ptr<Program> program = std::make_unique<Program>();
+    std::unique_ptr<ParameterSnapshot> snapshot = std::make_unique<ParameterSnapshot>();
+    std::unique_ptr<VoiceEngine> engine = std::make_unique<VoiceEngine>();
+    std::vector<float> left = std::vector<float> (blockSize);
+    std::vector<float> right = std::vector<float> (blockSize);
+};
+
+std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kernel* pinned)
+{
+    auto setup = std::make_unique<Setup>();
+    Waveform waveform;
+    setWaveformShape (waveform, (int) WaveformShape::sine);
+    buildPartialTables (setup->program->tablesA, waveform);
+    setWaveformShape (waveform, (int) WaveformShape::saw);
+    buildPartialTables (setup->program->tablesB, waveform);
+
+    if (! script.empty())
+    {
+        std::string error;
+
+        if (! compileScript (script, setup->program->script, error))
+            return nullptr;
+    }
+
+    // 40 layers spread in pitch and pan; morph strictly between A and B, so both are read.
+    auto& snapshot = *setup->snapshot;
+    snapshot.layerCount = maxLayers;
+    snapshot.morph = 0.4f;
+    snapshot.output = 0.7f;
+
+    for (int l = 0; l < maxLayers; ++l)
+    {
+        auto& v = snapshot.values[(size_t) l];
+        v = { 1.0f, (float) (l % 12) * 0.5f, (float) l * 0.7f, 0.5f, (float) (l % 9) / 4.5f - 1.0f,
+              0.01f, 0.2f, 0.8f, 0.3f, (float) (l % 5) * 0.1f };
+    }
+
+    if (pinned != nullptr)
+        VoiceEngineTestAccess::useKernel (*setup->engine, *pinned);
+
+    setup->engine->prepare (sampleRate);
+
+    // Notes spread over the keyboard, so that table fractions are not 0.
+    for (int v = 0; v < VoiceEngine::voiceCount; ++v)
+        setup->engine->noteOn (0, 31 + v * 5, 0.8f);
+
+    // Past the attacks, into the steady sound.
+    for (int block = 0; block < 20; ++block)
+        setup->engine->render (*setup->program, snapshot, setup->left.data(), setup->right.data(), blockSize);
+
+    return setup;
+}
+
+// pinned: the kernel to render with, or null for the engine's own choice.
+void renderBlocks (benchmark::State& state, const std::string& script, const kernel::Kernel* pinned)
+{
+    if (pinned != nullptr && pinned->renderGroup == nullptr)
+    {
+        state.SkipWithError ("this processor lacks the kernel's instruction set");
+        return;
+    }
+
+    const auto setup = makeSetup (script, pinned);
+
+    if (setup == nullptr)
+    {
+        state.SkipWithError ("the script does not compile");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        setup->engine->render (*setup->program, *setup->snapshot, setup->left.data(), setup->right.data(), blockSize);
+        benchmark::DoNotOptimize (setup->left.data());
+        benchmark::ClobberMemory();
+    }
+
+    // Seconds of audio per second of CPU time.
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                            benchmark::Counter::kIsRate);
+}
+
+void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
+void fullLoadGlassBells (benchmark::State& state) { renderBlocks (state, glassBellsWithFortyLayers(), nullptr); }
+void fullLoadTimeDependentScript (benchmark::State& state) { renderBlocks (state, timeDependentScript, nullptr); }
+
+// The same load on each kernel, to compare them.
+void fullLoadWithoutScriptScalarKernel (benchmark::State& state)
+{
+    const auto k = kernel::scalarKernel();
+    renderBlocks (state, "", &k);
+}
+
+void fullLoadWithoutScriptAvx2Kernel (benchmark::State& state)
+{
+    const auto k = kernel::avx2Kernel();
+    renderBlocks (state, "", &k);
+}
+
+void fullLoadWithoutScriptAvx512Kernel (benchmark::State& state)
+{
+    const auto k = kernel::avx512Kernel();
+    renderBlocks (state, "", &k);
+}
+
+} // namespace
+} // namespace partiva
+
+BENCHMARK (partiva::fullLoadWithoutScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadWithoutScriptScalarKernel)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadWithoutScriptAvx2Kernel)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadWithoutScriptAvx512Kernel)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadGlassBells)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadTimeDependentScript)->Unit (benchmark::kMillisecond);

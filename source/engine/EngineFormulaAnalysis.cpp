@@ -1,0 +1,112 @@
+#include "EngineFormulaAnalysis.h"
+
+#include "../script/Builtins.h"
+
+#include <cstring>
+
+namespace partiva
+{
+
+namespace
+{
+bool rangeInsideCode (FunctionRange range) noexcept
+{
+    return range.begin >= 0 && range.begin < range.end && range.end <= maxInstructions;
+}
+
+bool isJump (OpCode op) noexcept
+{
+    return op == OpCode::jump || op == OpCode::jumpIfFalse || op == OpCode::andJump || op == OpCode::orJump;
+}
+} // namespace
+
+FormulaDependencies analyseFormula (const CompiledScript& script, int kind) noexcept
+{
+    FormulaDependencies result;
+
+    if (kind < 0 || kind >= parameterKindCount)
+        return result;
+
+    const auto range = script.functions[(size_t) kind];
+    result.defined = range.begin != range.end;
+
+    if (! rangeInsideCode (range))
+        return result;
+
+    for (int i = range.begin; i < range.end; ++i)
+    {
+        const auto& instruction = script.instructions[(size_t) i];
+        const auto operand = instruction.operand;
+
+        switch (instruction.opcode)
+        {
+            case OpCode::loadSlot:
+                if (operand == 0 || operand == 2 || operand < 0 || operand >= slotCount)
+                    return result;   // ltime, gtime or a slot that does not exist
+
+                result.readsPitch = result.readsPitch || operand == 3;
+                result.readsLayers = result.readsLayers || operand == 4;
+                break;
+
+            case OpCode::storeSlot:
+                if (operand < 0 || operand >= slotCount)
+                    return result;
+                break;
+
+            case OpCode::callBuiltin:
+                if (operand < 0 || operand >= builtinCount)
+                    return result;
+                break;
+
+            default:
+                if (static_cast<int> (instruction.opcode) > static_cast<int> (OpCode::returnValue))
+                    return result;
+
+                if (isJump (instruction.opcode) && (operand < range.begin || operand > range.end))
+                    return result;
+                break;
+        }
+    }
+
+    result.cacheable = true;
+    return result;
+}
+
+bool ProgramWatch::sameAsKnown (const Program& program) const noexcept
+{
+    const auto& script = program.script;
+
+    if (std::memcmp (functions.data(), script.functions.data(), sizeof (functions)) != 0
+        || hasSeed != script.hasSeed || scriptSeed != script.seed || programSeed != program.seed)
+        return false;
+
+    for (const auto& range : functions)
+        if (rangeInsideCode (range)
+            && std::memcmp (instructions.data() + range.begin, script.instructions.data() + range.begin,
+                            sizeof (Instruction) * (size_t) (range.end - range.begin)) != 0)
+            return false;
+
+    return true;
+}
+
+bool ProgramWatch::changed (const Program& program) noexcept
+{
+    if (known && sameAsKnown (program))
+        return false;
+
+    const auto& script = program.script;
+    functions = script.functions;
+
+    for (const auto& range : functions)
+        if (rangeInsideCode (range))
+            std::memcpy (instructions.data() + range.begin, script.instructions.data() + range.begin,
+                         sizeof (Instruction) * (size_t) (range.end - range.begin));
+
+    scriptSeed = script.seed;
+    hasSeed = script.hasSeed;
+    programSeed = program.seed;
+    known = true;
+    return true;
+}
+
+} // namespace partiva

@@ -1,0 +1,373 @@
+#pragma once
+
+// The per-sample work of a group of layers, written once over a vector type V and compiled
+// for each instruction set in its own translation unit. Every lane computes exactly the float
+// operations of the scalar description in the same order; selects (never multiplications by
+// 0) pick what a lane's branch would give, so each lane is bit-identical to one layer rendered
+// alone. V supplies: F (floats), I (int32s), M (lane masks) and the operations used below.
+
+#include "EngineKernels.h"
+
+namespace partiva::kernel
+{
+// Internal to each kernel's translation unit: every instruction set gets its own copy.
+namespace
+{
+
+template <typename V>
+inline typename V::F lookupTables (const float* tables, typename V::I index0, typename V::I index1,
+                                   typename V::F t, typename V::I base, typename V::I nextBase,
+                                   typename V::M blendNext, typename V::F fraction) noexcept
+{
+    // (T[i + 1] - T[i]) * t + T[i], in table k and, where the fraction is not 0, in table k + 1.
+    const auto a0 = V::gather (tables, V::addInt (base, index0));
+    const auto a1 = V::gather (tables, V::addInt (base, index1));
+    const auto v = V::add (V::mul (V::sub (a1, a0), t), a0);
+
+    if (! V::any (blendNext))
+        return v;
+
+    const auto b0 = V::gather (tables, V::addInt (nextBase, index0));
+    const auto b1 = V::gather (tables, V::addInt (nextBase, index1));
+    const auto w = V::add (V::mul (V::sub (b1, b0), t), b0);
+    return V::select (blendNext, V::add (V::mul (V::sub (w, v), fraction), v), v);
+}
+
+// Both waveforms' values at the read position, 0 where a lane does not read that waveform.
+// Vector types with a faster way to fetch the operands provide their own readWaveforms.
+template <typename V>
+inline void gatherWaveforms (const LayerRun& run, typename V::I base, typename V::I nextBase,
+                             typename V::I index0, typename V::I index1, typename V::F t,
+                             typename V::M blendNext, typename V::F fraction,
+                             typename V::M readA, typename V::M readB,
+                             typename V::F& a, typename V::F& b) noexcept
+{
+    a = V::any (readA) ? V::select (readA, lookupTables<V> (run.tablesA, index0, index1, t, base, nextBase, blendNext, fraction), V::zero())
+                       : V::zero();
+    b = V::any (readB) ? V::select (readB, lookupTables<V> (run.tablesB, index0, index1, t, base, nextBase, blendNext, fraction), V::zero())
+                       : V::zero();
+}
+
+// The state of one group of layers while a run renders, held in vector registers.
+template <typename V>
+struct GroupState
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    using M = typename V::M;
+
+    I stage;
+    F envelope, progress, releaseLevel, phase;
+    F attackRate, decayRate, releaseRate, fraction;
+    F incCurrent, incStep, leftCurrent, leftStep, rightCurrent, rightStep;
+    F sustainCurrent, sustainStep, morphCurrent, morphStep;
+    I base, nextBase;   // first sample of table k and of table k + 1
+    M blendNext;        // lanes whose fraction is not 0
+    M visible;          // lanes below the layer count
+};
+
+// Picks the new value for the lanes a sample visits. When every lane is visited the new
+// value is taken as it is.
+template <typename V, bool everyLane>
+inline typename V::F keep (typename V::M visit, typename V::F next, typename V::F previous) noexcept
+{
+    if constexpr (everyLane)
+        return next;
+    else
+        return V::select (visit, next, previous);
+}
+
+// The envelope path of a sample loop: every visited lane in one EnvelopeStage, each in decay
+// or sustain (a held note whose layers decay at different rates), or any mix.
+constexpr int mixedStages = -1;
+constexpr int heldStages = -2;
+
+// Renders samples from i on and returns where it stopped: at the end of the run, when no lane
+// is left to visit, or after a sample in which a lane changed its stage (the caller then picks
+// the path for the new stages). With uniformStage every visited lane is in that stage, so the
+// other stages' arithmetic and selects are left out; with everyLane all lanes are visited.
+template <typename V, int uniformStage, bool everyLane>
+inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    using M = typename V::M;
+
+    constexpr int attackStage = static_cast<int> (EnvelopeStage::attack);
+    constexpr int decayStage = static_cast<int> (EnvelopeStage::decay);
+    constexpr int sustainStage = static_cast<int> (EnvelopeStage::sustain);
+    constexpr int releaseStage = static_cast<int> (EnvelopeStage::release);
+    constexpr int offStage = static_cast<int> (EnvelopeStage::off);
+
+    const int j0 = run.firstLayer;
+    const F one = V::set (1.0f);
+    const F negativeZero = V::set (-0.0f);
+    const F tableScale = V::set (256.0f);
+    const I indexMask = V::setInt (255);
+
+    // Stages only move toward off, and every path returns when one moves, so the visited
+    // lanes stay the same throughout.
+    const M visit = V::andMask (g.visible, V::notMask (V::equalInt (g.stage, V::setInt (offStage))));
+
+    if (! V::any (visit))
+        return i;
+
+    for (; i < run.sampleCount; ++i)
+    {
+        run.active[i] = 1;
+
+        const F s = V::add (g.sustainCurrent, g.sustainStep);
+        g.sustainCurrent = keep<V, everyLane> (visit, s, g.sustainCurrent);
+
+        const F p = g.progress;
+        F level;
+        M done;   // lanes whose stage ends with this sample
+
+        if constexpr (uniformStage == sustainStage)
+        {
+            level = s;
+        }
+        else if constexpr (uniformStage == attackStage)
+        {
+            level = p;
+            const F advanced = V::add (p, g.attackRate);
+            done = V::andMask (visit, V::greaterEqual (advanced, one));
+            g.progress = keep<V, everyLane> (visit, V::select (done, V::zero(), advanced), p);
+        }
+        else if constexpr (uniformStage == decayStage)
+        {
+            level = V::add (V::mul (V::sub (s, one), p), one);
+            const F advanced = V::add (p, g.decayRate);
+            done = V::andMask (visit, V::greaterEqual (advanced, one));
+            g.progress = keep<V, everyLane> (visit, advanced, p);
+        }
+        else if constexpr (uniformStage == releaseStage)
+        {
+            const F advanced = V::add (p, g.releaseRate);
+            done = V::andMask (visit, V::greaterEqual (advanced, one));
+            level = V::select (done, V::zero(), V::mul (V::sub (one, p), g.releaseLevel));
+            g.progress = keep<V, everyLane> (visit, advanced, p);
+        }
+        else if constexpr (uniformStage == heldStages)
+        {
+            const M isDecay = V::equalInt (g.stage, V::setInt (decayStage));
+            level = V::select (isDecay, V::add (V::mul (V::sub (s, one), p), one), s);
+            const F advanced = V::add (p, g.decayRate);
+            done = V::andMask (visit, V::andMask (isDecay, V::greaterEqual (advanced, one)));
+            g.progress = V::select (V::andMask (visit, isDecay), advanced, p);
+        }
+        else
+        {
+            const M isAttack = V::equalInt (g.stage, V::setInt (attackStage));
+            const M isDecay = V::equalInt (g.stage, V::setInt (decayStage));
+            const M isSustain = V::equalInt (g.stage, V::setInt (sustainStage));
+            const M isRelease = V::equalInt (g.stage, V::setInt (releaseStage));
+
+            const F decayLevel = V::add (V::mul (V::sub (s, one), p), one);
+            const F releaseValue = V::mul (V::sub (one, p), g.releaseLevel);
+            level = V::select (isAttack, p, V::select (isDecay, decayLevel, V::select (isSustain, s, releaseValue)));
+
+            const F rate = V::select (isAttack, g.attackRate, V::select (isDecay, g.decayRate, g.releaseRate));
+            const F advanced = V::add (p, rate);
+            done = V::andMask (visit, V::andMask (V::greaterEqual (advanced, one), V::notMask (isSustain)));
+
+            F nextProgress = V::select (isSustain, p, advanced);
+            nextProgress = V::select (V::andMask (isAttack, done), V::zero(), nextProgress);
+            level = V::select (V::andMask (isRelease, done), V::zero(), level);
+            g.progress = V::select (visit, nextProgress, p);
+        }
+
+        g.envelope = keep<V, everyLane> (visit, level, g.envelope);
+
+        const F m = V::add (g.morphCurrent, g.morphStep);
+        g.morphCurrent = keep<V, everyLane> (visit, m, g.morphCurrent);
+
+        // The read position before this sample's advance.
+        const F position = V::mul (g.phase, tableScale);
+        const I whole = V::truncate (position);
+        const F t = V::sub (position, V::toFloat (whole));
+        const I index0 = V::andInt (whole, indexMask);
+        const I index1 = V::andInt (V::addInt (whole, V::setInt (1)), indexMask);
+
+        const M readA = V::andMask (visit, V::less (m, one));
+        const M readB = V::andMask (visit, V::greater (m, V::zero()));
+        F a, b;
+        V::readWaveforms (run, g.base, g.nextBase, index0, index1, t, g.blendNext, g.fraction, readA, readB, a, b);
+
+        const F value = V::mul (V::add (V::mul (V::sub (b, a), m), a), level);
+
+        const F gl = V::add (g.leftCurrent, g.leftStep);
+        const F gr = V::add (g.rightCurrent, g.rightStep);
+        g.leftCurrent = keep<V, everyLane> (visit, gl, g.leftCurrent);
+        g.rightCurrent = keep<V, everyLane> (visit, gr, g.rightCurrent);
+
+        V::store (run.productsLeft + i * maxLayers + j0, keep<V, everyLane> (visit, V::mul (gl, value), negativeZero));
+        V::store (run.productsRight + i * maxLayers + j0, keep<V, everyLane> (visit, V::mul (gr, value), negativeZero));
+
+        const F increment = V::add (g.incCurrent, g.incStep);
+        g.incCurrent = keep<V, everyLane> (visit, increment, g.incCurrent);
+        const F advancedPhase = V::add (g.phase, increment);
+        g.phase = keep<V, everyLane> (visit, V::sub (advancedPhase, V::floor (advancedPhase)), g.phase);
+
+        if constexpr (uniformStage != sustainStage)
+        {
+            if (V::any (done))
+            {
+                // attack -> decay, decay -> sustain, release -> off
+                I next;
+
+                if constexpr (uniformStage == heldStages)
+                    next = V::setInt (sustainStage);
+                else if constexpr (uniformStage == mixedStages)
+                    next = V::selectInt (V::equalInt (g.stage, V::setInt (attackStage)), V::setInt (decayStage),
+                                         V::selectInt (V::equalInt (g.stage, V::setInt (decayStage)), V::setInt (sustainStage),
+                                                       V::setInt (offStage)));
+                else
+                    next = V::setInt (uniformStage == releaseStage ? offStage : uniformStage + 1);
+
+                g.stage = V::selectInt (done, next, g.stage);
+                return i + 1;
+            }
+        }
+    }
+
+    return i;
+}
+
+template <typename V, int uniformStage>
+inline int renderUniformSamples (GroupState<V>& g, const LayerRun& run, int i, bool everyLane) noexcept
+{
+    return everyLane ? renderSamples<V, uniformStage, true> (g, run, i)
+                     : renderSamples<V, uniformStage, false> (g, run, i);
+}
+
+template <typename V>
+inline void renderLayerGroupWith (const LayerRun& run) noexcept
+{
+    using F = typename V::F;
+    using M = typename V::M;
+
+    auto& ls = *run.layers;
+    const int j0 = run.firstLayer;
+    GroupState<V> g;
+
+    g.stage = V::loadInt (ls.stage + j0);
+    g.envelope = V::load (ls.envelope + j0);
+    g.progress = V::load (ls.stageProgress + j0);
+    g.releaseLevel = V::load (ls.releaseLevel + j0);
+    g.phase = V::load (ls.phase + j0);
+    g.attackRate = V::load (ls.attackRate + j0);
+    g.decayRate = V::load (ls.decayRate + j0);
+    g.releaseRate = V::load (ls.releaseRate + j0);
+    g.fraction = V::load (ls.tableFraction + j0);
+    g.incCurrent = V::load (ls.phaseIncrement.current + j0);
+    g.incStep = V::load (ls.phaseIncrement.step + j0);
+    g.leftCurrent = V::load (ls.gainLeft.current + j0);
+    g.leftStep = V::load (ls.gainLeft.step + j0);
+    g.rightCurrent = V::load (ls.gainRight.current + j0);
+    g.rightStep = V::load (ls.gainRight.step + j0);
+    g.sustainCurrent = V::load (ls.sustain.current + j0);
+    g.sustainStep = V::load (ls.sustain.step + j0);
+    g.morphCurrent = V::load (ls.morph.current + j0);
+    g.morphStep = V::load (ls.morph.step + j0);
+
+    // Table indices stay in 0..6, so every read lies inside the tables; table k + 1 is used
+    // only where the fraction is not 0 (and clamped, since table 6 has no successor).
+    const auto tableIndex = V::clampInt (V::loadInt (ls.tableIndex + j0), 0, 6);
+    g.base = V::shiftLeft8 (tableIndex);
+    g.nextBase = V::shiftLeft8 (V::clampInt (V::addInt (tableIndex, V::setInt (1)), 0, 6));
+    g.blendNext = V::notEqual (g.fraction, V::zero());
+    g.visible = V::firstLanes (run.visibleLayers);
+
+    const auto offStage = V::setInt (static_cast<int> (EnvelopeStage::off));
+    int i = 0;
+
+    while (i < run.sampleCount)
+    {
+        const M visit = V::andMask (g.visible, V::notMask (V::equalInt (g.stage, offStage)));
+
+        if (! V::any (visit))
+            break;
+
+        // Held notes spend most of their time with every layer in one stage.
+        auto allIn = [&] (EnvelopeStage stage, EnvelopeStage orStage)
+        {
+            const M either = V::orMask (V::equalInt (g.stage, V::setInt (static_cast<int> (stage))),
+                                        V::equalInt (g.stage, V::setInt (static_cast<int> (orStage))));
+            return ! V::any (V::andMask (visit, V::notMask (either)));
+        };
+
+        const bool everyLane = V::all (visit);
+
+        if (allIn (EnvelopeStage::sustain, EnvelopeStage::sustain))
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::sustain)> (g, run, i, everyLane);
+        else if (allIn (EnvelopeStage::decay, EnvelopeStage::decay))
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::decay)> (g, run, i, everyLane);
+        else if (allIn (EnvelopeStage::release, EnvelopeStage::release))
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::release)> (g, run, i, everyLane);
+        else if (allIn (EnvelopeStage::attack, EnvelopeStage::attack))
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::attack)> (g, run, i, everyLane);
+        else if (allIn (EnvelopeStage::decay, EnvelopeStage::sustain))
+            i = renderSamples<V, heldStages, false> (g, run, i);
+        else
+            i = renderSamples<V, mixedStages, false> (g, run, i);
+    }
+
+    const F negativeZero = V::set (-0.0f);
+
+    for (; i < run.sampleCount; ++i)
+    {
+        V::store (run.productsLeft + i * maxLayers + j0, negativeZero);
+        V::store (run.productsRight + i * maxLayers + j0, negativeZero);
+    }
+
+    V::storeInt (ls.stage + j0, g.stage);
+    V::store (ls.envelope + j0, g.envelope);
+    V::store (ls.stageProgress + j0, g.progress);
+    V::store (ls.phase + j0, g.phase);
+    V::store (ls.phaseIncrement.current + j0, g.incCurrent);
+    V::store (ls.gainLeft.current + j0, g.leftCurrent);
+    V::store (ls.gainRight.current + j0, g.rightCurrent);
+    V::store (ls.sustain.current + j0, g.sustainCurrent);
+    V::store (ls.morph.current + j0, g.morphCurrent);
+}
+
+// Sums per sample in layer order; eight samples at a time so that the additions of different
+// samples overlap while each sample's own additions stay in sequence.
+inline void sumInOrder (const float* products, int layerCount, int sampleCount, float* sums) noexcept
+{
+    constexpr int lanes = 8;
+    int i = 0;
+
+    for (; i + lanes <= sampleCount; i += lanes)
+    {
+        float s[lanes] = {};
+
+        for (int j = 0; j < layerCount; ++j)
+            for (int k = 0; k < lanes; ++k)
+                s[k] = s[k] + products[(i + k) * maxLayers + j];
+
+        for (int k = 0; k < lanes; ++k)
+            sums[i + k] = s[k];
+    }
+
+    for (; i < sampleCount; ++i)
+    {
+        float s = 0.0f;
+
+        for (int j = 0; j < layerCount; ++j)
+            s = s + products[i * maxLayers + j];
+
+        sums[i] = s;
+    }
+}
+
+inline void sumProductsInOrder (const float* productsLeft, const float* productsRight, int layerCount,
+                                int sampleCount, float* sumsLeft, float* sumsRight) noexcept
+{
+    sumInOrder (productsLeft, layerCount, sampleCount, sumsLeft);
+    sumInOrder (productsRight, layerCount, sampleCount, sumsRight);
+}
+
+} // namespace
+} // namespace partiva::kernel
