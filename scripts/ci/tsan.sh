@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The audio thread against the message thread under ThreadSanitizer: any report fails.
+set -euo pipefail
+build="$PARTIVA_ROOT/build/tsan"
+cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPARTIVA_SANITIZE=thread -DPARTIVA_BUILD_BENCHMARKS=OFF
+cmake --build "$build" -j "$PARTIVA_JOBS" --target partiva_concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    "$build/tests/processor/partiva_concurrency_tests"
