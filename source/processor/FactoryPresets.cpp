@@ -1,13 +1,231 @@
-// Placeholder: owned by the patch-state work.
 #include "Processor.h"
+
+#include "engine/PartialTableBuilder.h"
+#include "script/ScriptCompiler.h"
+
+#include <PartivaFactoryResources.h>
+
+#include <cmath>
+#include <cstring>
+
 namespace partiva
 {
-const std::vector<FactoryPreset>& factoryPresets() { static const std::vector<FactoryPreset> none; return none; }
-void buildFactoryPresets (std::vector<FactoryPreset>&) {}
-const char* findFactoryResource (const char*, int& n) { n = 0; return nullptr; }
-const char* factoryResourceFileName (const char*) { return nullptr; }
-FactoryPreset readPresetScript (const juce::String& name, const juce::String& text) { FactoryPreset p; p.name = name; p.scriptText = text; p.error = "not built yet"; return p; }
-void parseWaveformHeader (FactoryPreset&) {}
-bool Processor::applyPreset (const FactoryPreset&, juce::String& e) { e = "not built yet"; return false; }
-bool Processor::loadFactoryPreset (int, juce::String& e) { e = "Factory preset is unavailable."; return false; }
+
+namespace
+{
+    // The embedded scripts, in the order of the preset list and the editor's menu.
+    constexpr std::array<const char*, 4> factoryResourceNames {
+        "Default_partivapy",
+        "Droop_partivapy",
+        "Glass_Bells_partivapy",
+        "Slow_Bloom_partivapy"
+    };
+
+    constexpr const char* scriptExtension = ".partiva-py";
+
+    bool isFactoryResourceName (const char* resourceName) noexcept
+    {
+        if (resourceName == nullptr)
+            return false;
+
+        for (auto* name : factoryResourceNames)
+            if (std::strcmp (name, resourceName) == 0)
+                return true;
+
+        return false;
+    }
+
+    // Returns the shape number of a header piece, or -1.
+    int shapeNumber (const juce::String& piece)
+    {
+        static constexpr std::array<const char*, 4> shapeNames { "sine", "triangle", "saw", "square" };
+
+        for (size_t i = 0; i < shapeNames.size(); ++i)
+            if (piece == shapeNames[i])
+                return (int) i;
+
+        return -1;
+    }
+
+    // Every parameter back to its default, each move as its own change gesture.
+    void resetParametersToDefaults (juce::AudioProcessor& processor)
+    {
+        for (auto* base : processor.getParameters())
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+
+            if (parameter == nullptr)
+                continue;
+
+            const auto target = parameter->convertTo0to1 (parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+            if (std::abs ((double) target - (double) parameter->getValue()) < 1.0e-6)
+                continue;
+
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (target);
+            parameter->endChangeGesture();
+        }
+    }
 }
+
+//==============================================================================
+const char* findFactoryResource (const char* resourceName, int& byteCount)
+{
+    byteCount = 0;
+
+    // The generated lookup goes by hash alone; a name outside the table must not alias a row.
+    if (! isFactoryResourceName (resourceName))
+        return nullptr;
+
+    return PartivaFactoryResources::getNamedResource (resourceName, byteCount);
+}
+
+const char* factoryResourceFileName (const char* resourceName)
+{
+    if (! isFactoryResourceName (resourceName))
+        return nullptr;
+
+    return PartivaFactoryResources::getNamedResourceOriginalFilename (resourceName);
+}
+
+void parseWaveformHeader (FactoryPreset& preset)
+{
+    for (auto& rawLine : juce::StringArray::fromLines (preset.scriptText))
+    {
+        const auto line = rawLine.trim();
+
+        if (! line.startsWithIgnoreCase ("# waveforms:"))
+            continue;
+
+        const auto pieces = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (":", false, false), ",", "");
+
+        if (pieces.size() != 2)
+        {
+            preset.error = "Use # waveforms: shape A, shape B.";
+            return;
+        }
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto piece = pieces[i].trim().toLowerCase();
+            const auto shape = shapeNumber (piece);
+
+            if (shape < 0)
+            {
+                preset.error = "Unknown waveform '" + piece + "'. Choose sine, triangle, saw, or square.";
+                return;
+            }
+
+            (i == 0 ? preset.shapeA : preset.shapeB) = shape;
+        }
+
+        return; // later header lines are comments like any other
+    }
+}
+
+FactoryPreset readPresetScript (const juce::String& name, const juce::String& text)
+{
+    FactoryPreset preset;
+    preset.name = name;
+    preset.scriptText = text;
+    preset.shapeA = (std::int32_t) WaveformShape::sine;
+    preset.shapeB = (std::int32_t) WaveformShape::triangle;
+
+    parseWaveformHeader (preset);
+
+    if (preset.error.isEmpty())
+    {
+        std::string compileError;
+
+        if (! compileScript (text.toStdString(), preset.script, compileError))
+            preset.error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
+    }
+
+    return preset;
+}
+
+void buildFactoryPresets (std::vector<FactoryPreset>& list)
+{
+    list.reserve (factoryResourceNames.size());
+
+    for (auto* resourceName : factoryResourceNames)
+    {
+        const juce::String fileName (juce::CharPointer_UTF8 (factoryResourceFileName (resourceName)));
+        int byteCount = 0;
+        const auto* bytes = findFactoryResource (resourceName, byteCount);
+        const auto text = juce::String::createStringFromData (bytes, byteCount);
+
+        list.push_back (readPresetScript (fileName.upToLastOccurrenceOf (scriptExtension, false, true), text));
+    }
+}
+
+const std::vector<FactoryPreset>& factoryPresets()
+{
+    // Built once, on first use; concurrent first callers wait for the one that builds it.
+    static const std::vector<FactoryPreset> list = []
+    {
+        std::vector<FactoryPreset> presets;
+        buildFactoryPresets (presets);
+        return presets;
+    }();
+
+    return list;
+}
+
+//==============================================================================
+bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
+{
+    if (preset.error.isNotEmpty())
+    {
+        error = preset.name + " - " + preset.error;
+        return false;
+    }
+
+    auto program = std::make_unique<Program>();
+    program->script = preset.script;
+    program->legacyMorphReference = 0.0f;
+    program->seed = preset.script.hasSeed ? preset.script.seed : 1u;
+
+    int layerCount = 1;
+
+    if (! checkScript (program->script, program->seed, layerCount, error))
+        return false;
+
+    std::array<Waveform, 2> shapes {};
+    setWaveformShape (shapes[0], preset.shapeA);
+    setWaveformShape (shapes[1], preset.shapeB);
+    buildPartialTables (program->tablesA, shapes[0]);
+    buildPartialTables (program->tablesB, shapes[1]);
+
+    resetParametersToDefaults (*this);
+    pushFormulaValues (program->script, program->seed, layerCount);
+
+    {
+        const std::lock_guard<std::mutex> lock (programLock);
+        *messageProgram = *program;
+        waveforms = shapes;
+        appliedText = preset.scriptText;
+        draftText = preset.scriptText;
+        invalidValue = false;
+        bumpVersions();
+    }
+
+    error.clear();
+    return true;
+}
+
+bool Processor::loadFactoryPreset (int index, juce::String& error)
+{
+    const auto& presets = factoryPresets();
+
+    if (index < 0 || index >= (int) presets.size())
+    {
+        error = "Factory preset is unavailable.";
+        return false;
+    }
+
+    return applyPreset (presets[(size_t) index], error);
+}
+
+} // namespace partiva

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined (_WIN32)
+ #include <malloc.h>
+#endif
+
 namespace
 {
 thread_local std::size_t allocationCount = 0;
@@ -27,10 +31,24 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = (size + align - 1) / align * align;
 
+#if defined (_WIN32)
+    // The Windows C runtime has no aligned_alloc; its aligned blocks are freed with _aligned_free.
+    if (void* memory = _aligned_malloc (rounded == 0 ? align : rounded, align))
+#else
     if (void* memory = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+#endif
         return memory;
 
     throw std::bad_alloc();
+}
+
+void freeAligned (void* memory) noexcept
+{
+#if defined (_WIN32)
+    _aligned_free (memory);
+#else
+    std::free (memory);
+#endif
 }
 } // namespace
 
@@ -62,10 +80,10 @@ void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
 void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+void operator delete (void* memory, std::align_val_t) noexcept { freeAligned (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept { freeAligned (memory); }
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { freeAligned (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { freeAligned (memory); }
 #endif
 
 namespace partiva::test

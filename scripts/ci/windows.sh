@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The Windows deliverables, cross-built with MinGW-w64, and their tests under Wine: every test
+# program of the Windows build (the VST3 host test among them) and the standalone program on a
+# virtual display. Any failure fails CI; every Wine call is bounded in time.
+set -euo pipefail
+# Also runs on its own, outside scripts/test.sh.
+export PARTIVA_ROOT="${PARTIVA_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
+export PARTIVA_JOBS="${PARTIVA_JOBS:-$(nproc)}"
+build="${PARTIVA_WINDOWS_BUILD:-$PARTIVA_ROOT/build/windows}"
+wineRun="$PARTIVA_ROOT/tests/windows/wine-run.sh"
+
+"$PARTIVA_ROOT/scripts/setup-windows-deps.sh"
+
+cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja \
+    --toolchain "$PARTIVA_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DPARTIVA_BUILD_BENCHMARKS=OFF
+cmake --build "$build" -j "$PARTIVA_JOBS"
+
+#============================================================================== the deliverables
+artefacts="$build/source/processor/Partiva_artefacts/Release"
+program="$artefacts/Standalone/Partiva.exe"
+module="$artefacts/VST3/Partiva.vst3/Contents/x86_64-win/Partiva.vst3"
+objdump=x86_64-w64-mingw32-objdump
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+describe() {
+    "$objdump" -p "$1" || fail "$1 is not a Windows binary"
+}
+
+[ -f "$program" ] || fail "no standalone program at $program"
+[ -f "$module" ] || fail "no VST3 module at $module"
+
+programHeaders="$(describe "$program")"
+moduleHeaders="$(describe "$module")"
+grep -q 'Magic[[:space:]]*020b' <<<"$programHeaders" || fail "Partiva.exe is not PE32+"
+grep -q 'Subsystem[[:space:]]*00000002' <<<"$programHeaders" || fail "Partiva.exe is not a GUI program"
+grep -q 'Magic[[:space:]]*020b' <<<"$moduleHeaders" || fail "Partiva.vst3 is not PE32+"
+for symbol in GetPluginFactory InitDll ExitDll; do
+    grep -q "\] $symbol\$" <<<"$moduleHeaders" || fail "Partiva.vst3 does not export $symbol"
+done
+# The MinGW runtime is linked in statically: neither binary needs a DLL that Windows lacks.
+for headers in "$programHeaders" "$moduleHeaders"; do
+    if grep -i 'DLL Name:.*\(libstdc++\|libgcc\|libwinpthread\|zlib\|libpng\|libjpeg\)' <<<"$headers"; then
+        fail "a deliverable needs a MinGW or image library DLL"
+    fi
+done
+echo "Partiva.exe: $(stat -c %s "$program") bytes; Partiva.vst3 module: $(stat -c %s "$module") bytes"
+
+#============================================================================== under Wine
+work="$(mktemp -d /tmp/partiva-windows-ci.XXXXXX)"
+export PARTIVA_WINEPREFIX="$work/prefix"
+xvfbPid=""
+
+cleanup() {
+    WINEPREFIX="$PARTIVA_WINEPREFIX" timeout 30 wineserver -k 2>/dev/null || true
+    if [ -n "$xvfbPid" ]; then
+        kill "$xvfbPid" 2>/dev/null || true
+        wait "$xvfbPid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A virtual display of its own for the test programs, on the first free display number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfbPid=$!
+for _ in $(seq 1 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.2
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# Each test program runs once as a whole. Wine's exit status after a crash is not reliable, so a
+# program passes only when it exits with 0 and its report is complete and shows no failure.
+passed=0
+failed=0
+mapfile -t testPrograms < <(find "$build/tests" -name '*.exe' -type f | sort)
+[ ${#testPrograms[@]} -gt 0 ] || fail "no Windows test programs were built"
+
+for testProgram in "${testPrograms[@]}"; do
+    name="$(basename "$testProgram" .exe)"
+    report="$work/$name.xml"
+    log="$work/$name.log"
+    start=$(date +%s)
+    status=0
+    # Wine maps the whole Linux file system to drive Z:.
+    PARTIVA_WINE_TIMEOUT=600 "$wineRun" "$PARTIVA_WINEPREFIX" "$testProgram" --gtest_brief=1 \
+        "--gtest_output=xml:Z:$report" >"$log" 2>&1 || status=$?
+
+    summary="$(grep -m 1 '<testsuites ' "$report" 2>/dev/null || true)"
+    count="$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$summary")"
+    if [ "$status" -ne 0 ] || [ -z "$count" ] || ! grep -q ' failures="0"' <<<"$summary" \
+        || ! grep -q ' errors="0"' <<<"$summary" || grep -q 'Unhandled exception' "$log"; then
+        echo "$name: FAILED (exit status $status) after $(( $(date +%s) - start )) s"
+        tail -n 60 "$log"
+        # A program that failed without naming a failing test counts as one failure.
+        failures="$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$summary")"
+        failures="${failures:-0}"
+        passed=$((passed + ${count:-0} - failures))
+        failed=$((failed + (failures > 0 ? failures : 1)))
+    else
+        echo "$name: $count tests passed in $(( $(date +%s) - start )) s"
+        passed=$((passed + count))
+    fi
+done
+
+standaloneStatus=0
+"$PARTIVA_ROOT/tests/windows/standalone-starts.sh" "$program" || standaloneStatus=$?
+if [ "$standaloneStatus" -eq 0 ]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+fi
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,75 @@
+#include "Processor.h"
+#include "StateXml.h"
+
+namespace partiva
+{
+
+namespace
+{
+    constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+    constexpr const char* scriptFileExtension = "partiva-py";
+
+    juce::String couldNotRead (const juce::File& file)
+    {
+        return "Could not read " + file.getFileName() + ".";
+    }
+}
+
+bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
+{
+    juce::String text;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk() || in.getTotalLength() > maxPresetFileBytes)
+        {
+            error = couldNotRead (file);
+            return false;
+        }
+
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes);
+
+        if (in.getStatus().failed() || ! textFromOutsideBytes (bytes.getData(), bytes.getSize(), text))
+        {
+            error = couldNotRead (file);
+            return false;
+        }
+    }
+
+    if (file.hasFileExtension (scriptFileExtension))
+        return applyPreset (readPresetScript (file.getFileNameWithoutExtension(), text), error);
+
+    const auto element = parseStateXml (text);
+
+    if (element == nullptr)
+    {
+        error = "Could not read the Partiva preset.";
+        return false;
+    }
+
+    return readState (*element, true, error);
+}
+
+bool Processor::savePresetFile (const juce::File& file, juce::String& error)
+{
+    const auto element = writeState (false);
+
+    auto format = juce::XmlElement::TextFormat();
+    format.newLineChars = "\n";
+
+    // A folder in the way is never replaced: Wine's ReplaceFile would move it aside under a
+    // temporary name and report success. Written as UTF-8 without a byte-order mark; every LF
+    // goes out as CR LF.
+    if (file.isDirectory() || ! file.replaceWithText (element->toString (format), false, false, "\r\n"))
+    {
+        error = "Could not save " + file.getFileName() + ".";
+        return false;
+    }
+
+    error.clear();
+    return true;
+}
+
+} // namespace partiva

@@ -1,0 +1,62 @@
+#include "StateNumbers.h"
+
+#include <cmath>
+
+namespace partiva
+{
+
+namespace
+{
+    template <typename UnsignedType>
+    UnsignedType parseWrapping (const juce::String& text) noexcept
+    {
+        auto s = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *s == '-';
+
+        if (negative)
+            ++s;
+
+        UnsignedType value = 0;
+
+        for (;;)
+        {
+            const auto c = s.getAndAdvance();
+
+            if (c < '0' || c > '9')
+                break;
+
+            value = (UnsignedType) (value * 10u + (UnsignedType) (c - '0'));
+        }
+
+        return negative ? (UnsignedType) (UnsignedType (0) - value) : value;
+    }
+}
+
+std::int32_t parseStateInt (const juce::String& text) noexcept
+{
+    return (std::int32_t) parseWrapping<std::uint32_t> (text);
+}
+
+std::int64_t parseStateLargeInt (const juce::String& text) noexcept
+{
+    return (std::int64_t) parseWrapping<std::uint64_t> (text);
+}
+
+std::int32_t readIntAttribute (const juce::XmlElement& element, juce::StringRef name, std::int32_t defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+
+    return parseStateInt (element.getStringAttribute (name));
+}
+
+int truncateStateValue (double value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+
+    constexpr double limit = 1.0e6;
+    return (int) std::trunc (juce::jlimit (-limit, limit, value));
+}
+
+} // namespace partiva

@@ -1,0 +1,172 @@
+#include "StateXml.h"
+
+#include <cstring>
+#include <string_view>
+
+#include <algorithm>
+#include <limits>
+
+namespace partiva
+{
+
+bool textFromOutsideBytes (const void* data, size_t size, juce::String& text)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) size))
+        return false;
+
+    text = juce::String::createStringFromData (data, (int) size);
+    return true;
+}
+
+namespace
+{
+    // Finds a terminator ("-->" or "?>") in the text, remembering the last search so that many
+    // searches over one long stretch do not scan it again each time.
+    class TerminatorFinder
+    {
+    public:
+        TerminatorFinder (const char* textEnd, const char* terminatorText)
+            : end (textEnd), terminator (terminatorText) {}
+
+        // The first terminator at or after from, or null.
+        const char* findFrom (const char* from)
+        {
+            if (from >= exhaustedFrom)
+                return nullptr;
+
+            if (lastStart != nullptr && lastStart <= from && from <= lastFound)
+                return lastFound;
+
+            const std::string_view rest (from, (size_t) (end - from));
+            const auto offset = rest.find (terminator);
+
+            if (offset == std::string_view::npos)
+            {
+                exhaustedFrom = from;
+                return nullptr;
+            }
+
+            lastStart = from;
+            lastFound = from + offset;
+            return lastFound;
+        }
+
+    private:
+        const char* end;
+        std::string_view terminator;
+        const char* exhaustedFrom = end;
+        const char* lastStart = nullptr;
+        const char* lastFound = nullptr;
+    };
+
+    // Inside an element, JUCE's parser skips comments and processing instructions as if they
+    // were white space, then rolls back to read the text behind them; the text reader passes
+    // over comments but stops at the processing instruction's '<', so a processing instruction
+    // followed by text loops for ever. Simulates that skip from the '<' at p and tells whether
+    // text (rather than a tag or the end) follows.
+    bool textFollowsSkippedMarkup (const char* p, TerminatorFinder& commentEnds, TerminatorFinder& instructionEnds)
+    {
+        for (;;)
+        {
+            auto next = juce::CharPointer_UTF8 (p);
+            next.incrementToEndOfWhitespace();
+            p = next.getAddress();
+
+            if (*p != '<')
+                return *p != 0;
+
+            if (p[1] == '!' && p[2] == '-' && p[3] == '-')
+            {
+                const auto* close = commentEnds.findFrom (p + 4);
+
+                if (close == nullptr)
+                    return false;
+
+                p = close + 3;
+            }
+            else if (p[1] == '?')
+            {
+                const auto* close = instructionEnds.findFrom (p + 2);
+
+                if (close == nullptr)
+                    return false;
+
+                p = close + 2;
+            }
+            else
+            {
+                return false;
+            }
+        }
+    }
+}
+
+bool isSafeStateText (juce::StringRef text)
+{
+    const auto* const begin = text.text.getAddress();
+    const auto* const end = begin + std::strlen (begin);
+    TerminatorFinder commentEnds (end, "-->");
+    TerminatorFinder instructionEnds (end, "?>");
+
+    // Every element JUCE opens starts at a '<' that no '/' follows, so their count bounds the
+    // nesting depth from above, whatever comments, quotes or errors the text holds.
+    int openings = 0;
+
+    for (const auto* p = begin; p < end; ++p)
+    {
+        if (*p != '<' || p[1] == '/')
+            continue;
+
+        if (++openings > maxStateElementOpenings)
+            return false;
+
+        if (p[1] == '!' && juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_UTF8 (p + 2),
+                                                                            juce::CharPointer_ASCII ("DOCTYPE"), 7) == 0)
+            return false;
+
+        if (p[1] == '?' && textFollowsSkippedMarkup (p, commentEnds, instructionEnds))
+            return false;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
+{
+    if (! isSafeStateText (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int sizeInBytes)
+{
+    // The same envelope as getXmlFromBinary: a magic number, the text's length, the text.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return {};
+
+    // getXmlFromBinary reads the text as UTF-8, up to its first zero byte.
+    const auto* textBytes = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, stringLength);
+    const auto length = std::find (textBytes, textBytes + available, '\0') - textBytes;
+
+    if (! juce::CharPointer_UTF8::isValidString (textBytes, (int) length))
+        return {};
+
+    return parseStateXml (juce::String::fromUTF8 (textBytes, (int) length));
+}
+
+} // namespace partiva

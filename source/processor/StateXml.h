@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace partiva
+{
+
+// JUCE's XML parser recurses once per nesting level (and so do the element's copy and
+// destructor), it expands entities that a document type declares, and it never finishes a
+// processing instruction that text follows inside an element; so a hostile text
+// could exhaust the stack of the thread that reads it or hold it for ever. A patch has none of
+// these and about 380 elements: texts with a document type, with a processing instruction
+// followed by text, or with more element openings than this are refused before
+// JUCE sees them.
+constexpr int maxStateElementOpenings = 1024;
+
+// Turns outside bytes into text. JUCE's string iteration trusts UTF-8 lead bytes and would step
+// over the terminator of a malformed sequence, so only valid UTF-8 (or text behind a UTF-16
+// byte-order mark, which JUCE decodes itself) is accepted; false leaves text untouched.
+bool textFromOutsideBytes (const void* data, size_t size, juce::String& text);
+
+// True when parseXML may safely be given the text.
+bool isSafeStateText (juce::StringRef text);
+
+// parseXML behind that check: null for a refused or unreadable text.
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
+
+// AudioProcessor::getXmlFromBinary behind the same check.
+std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int sizeInBytes);
+
+} // namespace partiva

@@ -1,0 +1,137 @@
+#include "PatchStateTestHelpers.h"
+
+#include "processor/StateXml.h"
+
+#include <gtest/gtest.h>
+
+namespace partiva
+{
+namespace
+{
+
+using namespace partiva::test;
+
+TEST (StateXml, AcceptsEveryStateTheProcessorWrites)
+{
+    Processor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.applyScript ("def pitch(index):\n    if index < 3:\n        return 1\n    return 0\n",
+                                        std::nullopt, error));
+    processor.setDraftText ("a < b and c <<< d </ e");
+
+    for (bool editorState : { true, false })
+    {
+        const auto text = processor.writeState (editorState)->toString();
+        EXPECT_TRUE (isSafeStateText (text));
+        const auto parsed = parseStateXml (text);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (parsed->isEquivalentTo (processor.writeState (editorState).get(), false));
+    }
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto fromJuce = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    const auto fromGuard = stateXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (fromGuard, nullptr);
+    EXPECT_TRUE (fromGuard->isEquivalentTo (fromJuce.get(), false));
+}
+
+TEST (StateXml, BoundsTheElementOpeningsWhateverHidesThem)
+{
+    const auto openings = [] (int count, const char* opening)
+    {
+        return juce::String::repeatedString (opening, count);
+    };
+
+    EXPECT_TRUE (isSafeStateText (openings (maxStateElementOpenings, "<a>")));
+    EXPECT_FALSE (isSafeStateText (openings (maxStateElementOpenings + 1, "<a>")));
+
+    // Closing tags do not count, so a well-formed but deep document is still refused ...
+    EXPECT_TRUE (isSafeStateText (openings (maxStateElementOpenings, "<a></a>")));
+    EXPECT_FALSE (isSafeStateText (openings (maxStateElementOpenings + 1, "<a>") + openings (maxStateElementOpenings + 1, "</a>")));
+
+    // ... and openings hidden behind quotes, comments or broken tags count all the same.
+    EXPECT_FALSE (isSafeStateText ("<a x='" + openings (maxStateElementOpenings, "<b>") + "'/>"));
+    EXPECT_FALSE (isSafeStateText ("<!-- " + openings (maxStateElementOpenings + 1, "<b>") + " -->"));
+}
+
+TEST (StateXml, RefusesDocumentTypes)
+{
+    for (const char* text : { "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", "<?xml version=\"1.0\"?><!doctype a><a/>" })
+    {
+        EXPECT_FALSE (isSafeStateText (text)) << text;
+        EXPECT_EQ (parseStateXml (text), nullptr) << text;
+    }
+}
+
+TEST (StateXml, BinaryEnvelopeRefusesWhatIsNoState)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 200000);
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
+    out << deep;
+    out.writeByte (0);
+    const auto block = out.getMemoryBlock();
+    EXPECT_EQ (stateXmlFromBinary (block.getData(), (int) block.getSize()), nullptr);
+
+    EXPECT_EQ (stateXmlFromBinary (nullptr, 100), nullptr);
+    EXPECT_EQ (stateXmlFromBinary ("12345678", 8), nullptr);
+    EXPECT_EQ (stateXmlFromBinary ("not a state at all", 18), nullptr);
+}
+
+} // namespace
+} // namespace partiva
+
+namespace partiva
+{
+namespace
+{
+
+// JUCE's string iteration trusts UTF-8 lead bytes: a malformed sequence at the end of the text
+// would make the parser read past it, so such bytes never become text.
+TEST (StateXml, MalformedUtf8IsRefusedBeforeJuceReadsIt)
+{
+    const juce::String goodText ("<PartivaState version=\"3\"/>");
+    const std::string truncated = "<PartivaState version=\"3\"/>\xf0";
+
+    juce::String text ("unchanged");
+    EXPECT_FALSE (textFromOutsideBytes (truncated.data(), truncated.size(), text));
+    EXPECT_EQ (text, "unchanged");
+    EXPECT_TRUE (textFromOutsideBytes (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8(), text));
+    EXPECT_EQ (text, goodText);
+
+    // The host envelope: magic number, text length, text and its terminating zero.
+    const auto envelope = [] (const std::string& body)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) body.size());
+        out.write (body.data(), body.size());
+        out.writeByte (0);
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    };
+
+    const auto good = envelope ("<PartivaState/>");
+    EXPECT_NE (stateXmlFromBinary (good.data(), (int) good.size()), nullptr);
+    const auto bytes = envelope ("<PartivaState/>\xf0");
+    EXPECT_EQ (stateXmlFromBinary (bytes.data(), (int) bytes.size()), nullptr);
+}
+
+TEST (PresetFileBytes, MalformedUtf8FileCannotBeRead)
+{
+    Processor processor;
+    const auto before = processor.writeState (true)->toString();
+    const auto file = juce::File::createTempFile (".partiva-py");
+    const std::string bytes = "layers = 3\n# broken\xe2\x9c";
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+    juce::String error;
+    EXPECT_FALSE (processor.loadPresetFile (file, error));
+    EXPECT_EQ (error, "Could not read " + file.getFileName() + ".");
+    EXPECT_EQ (processor.writeState (true)->toString(), before);
+    file.deleteFile();
+}
+
+} // namespace
+} // namespace partiva

@@ -1,0 +1,303 @@
+#include "PatchStateTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace partiva
+{
+namespace
+{
+
+using namespace partiva::test;
+
+class PresetFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("partiva-presets");
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    bool load (const juce::File& file)
+    {
+        error = "untouched";
+        return processor->loadPresetFile (file, error);
+    }
+
+    bool save (const juce::File& file)
+    {
+        error = "untouched";
+        return processor->savePresetFile (file, error);
+    }
+
+    juce::File write (const juce::String& name, const void* data, size_t size)
+    {
+        const auto file = folder.getChildFile (name);
+
+        if (size == 0) // replaceWithData would delete the file instead
+            EXPECT_TRUE (file.deleteFile() && file.create().wasOk());
+        else
+            EXPECT_TRUE (file.replaceWithData (data, size));
+
+        return file;
+    }
+
+    juce::File writeText (const juce::String& name, const juce::String& text)
+    {
+        return write (name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    // A patch whose every part differs from a new processor's.
+    void makeDistinctivePatch()
+    {
+        juce::String ignored;
+        ASSERT_TRUE (processor->applyScript ("seed(99)\nlayers = 4\ndef gain(index):\n    return 0.1 * index\n",
+                                             std::nullopt, ignored));
+        setPlainValue (*processor, "layer7_detune", 33.0f);
+        setPlainValue (*processor, "output", 0.5f);
+        processor->setWaveform (0, shapedWaveform (WaveformShape::saw, WaveformMode::points));
+        processor->setWaveform (1, shapedWaveform (WaveformShape::square));
+        processor->setDraftText ("the draft");
+        processor->wrapCode = true;
+    }
+
+    juce::File folder;
+    std::unique_ptr<Processor> processor = std::make_unique<Processor>();
+    juce::String error;
+};
+
+//==============================================================================
+TEST_F (PresetFileTest, SavedPresetIsCrLfXmlWithoutTheEditorsState)
+{
+    makeDistinctivePatch();
+    const auto file = folder.getChildFile ("Mine.partiva-preset");
+    ASSERT_TRUE (save (file)) << error;
+    EXPECT_TRUE (error.isEmpty());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData())), bytes.getSize());
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text.substring (0, 60);
+    EXPECT_NE (static_cast<const juce::uint8*> (bytes.getData())[0], 0xef); // no byte-order mark
+    EXPECT_TRUE (text.contains ("\r\n"));
+
+    const auto* raw = static_cast<const char*> (bytes.getData());
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+    {
+        if (raw[i] == '\n')
+        {
+            ASSERT_TRUE (i > 0 && raw[i - 1] == '\r') << "bare LF at " << i;
+        }
+    }
+
+    EXPECT_FALSE (text.contains ("wrapCode"));
+    EXPECT_FALSE (text.contains ("<Draft"));
+    EXPECT_TRUE (text.contains ("<Applied>seed(99)\r\nlayers = 4\r\n"));
+}
+
+TEST_F (PresetFileTest, APresetSavedByOneProcessorLoadsIntoAnother)
+{
+    makeDistinctivePatch();
+    const auto file = folder.getChildFile ("Mine.partiva-preset");
+    ASSERT_TRUE (save (file));
+
+    Processor other;
+    other.wrapCode = false;
+    other.setDraftText ("other draft");
+    const auto version = other.stateVersion.load();
+    juce::String otherError;
+    ASSERT_TRUE (other.loadPresetFile (file, otherError)) << otherError;
+    EXPECT_TRUE (otherError.isEmpty());
+
+    const auto values = parameterValues (*processor);
+    const auto loaded = parameterValues (other);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR (loaded[i], values[i], 1e-6f) << i;
+
+    EXPECT_EQ (other.getSeed(), 99u);
+    EXPECT_TRUE (sameWaveform (other.getWaveform (0), processor->getWaveform (0)));
+    EXPECT_TRUE (sameWaveform (other.getWaveform (1), processor->getWaveform (1)));
+    EXPECT_TRUE (sameProgram (*copyMessageProgram (other), *copyMessageProgram (*processor)));
+
+    // The draft becomes the applied text; the wrap setting stays the editor's.
+    const auto applied = other.writeState (false)->getChildElementAllSubText ("Applied", {});
+    EXPECT_EQ (other.getDraftText(), applied);
+    EXPECT_TRUE (applied.startsWith ("seed(99)"));
+    EXPECT_FALSE (other.wrapCode);
+    EXPECT_EQ (other.stateVersion.load(), version + 1);
+}
+
+TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
+{
+    makeDistinctivePatch();
+    auto text = processor->writeState (false)->toString();
+    const int padding = 1024 * 1024 - (int) text.getNumBytesAsUTF8();
+    ASSERT_GT (padding, 0);
+    text += juce::String::repeatedString (" ", padding); // white space after the element
+
+    Processor other;
+    const auto exact = writeText ("Exact.partiva-preset", text);
+    ASSERT_EQ (exact.getSize(), 1024 * 1024);
+    juce::String otherError;
+    EXPECT_TRUE (other.loadPresetFile (exact, otherError)) << otherError;
+    EXPECT_EQ (other.getSeed(), 99u);
+
+    const auto tooLarge = writeText ("Large.partiva-preset", text + " ");
+    const auto before = recordPatch (*processor);
+    EXPECT_FALSE (load (tooLarge));
+    EXPECT_EQ (error, "Could not read Large.partiva-preset.");
+    expectPatchUnchanged (before, *processor);
+}
+
+TEST_F (PresetFileTest, ScriptFilesAreAppliedAsPresetsWhateverTheCaseOfTheirExtension)
+{
+    for (const char* name : { "Pad.partiva-py", "Pad.PARTIVA-PY", "Pad.Partiva-Py" })
+    {
+        SCOPED_TRACE (name);
+        processor->wrapCode = true;
+        const auto file = writeText (name, "# waveforms: square, saw\nlayers = 3\ndef gain(index):\n    return 0.5\n");
+        ASSERT_TRUE (load (file)) << error;
+        EXPECT_TRUE (error.isEmpty());
+        EXPECT_TRUE (sameWaveform (processor->getWaveform (0), shapedWaveform (WaveformShape::square)));
+        EXPECT_TRUE (sameWaveform (processor->getWaveform (1), shapedWaveform (WaveformShape::saw)));
+        EXPECT_EQ (processor->effectiveLayerCount(), 3);
+        EXPECT_EQ (processor->getSeed(), 1u);
+        EXPECT_NEAR (plainValue (*processor, "layer3_gain"), 0.5f, 1e-6f);
+        EXPECT_EQ (processor->getDraftText(), "# waveforms: square, saw\nlayers = 3\ndef gain(index):\n    return 0.5\n");
+        EXPECT_TRUE (processor->wrapCode);
+
+        // Loading another patch in between shows that each load really applies.
+        juce::String ignored;
+        ASSERT_TRUE (processor->loadFactoryPreset (0, ignored));
+    }
+}
+
+TEST_F (PresetFileTest, AStateFileIsReadAsAPresetWhateverItsExtension)
+{
+    makeDistinctivePatch();
+    const auto text = processor->writeState (false)->toString();
+
+    Processor other;
+    juce::String otherError;
+    EXPECT_TRUE (other.loadPresetFile (writeText ("odd.txt", text), otherError)) << otherError;
+    EXPECT_EQ (other.getSeed(), 99u);
+    EXPECT_TRUE (other.loadPresetFile (writeText ("noextension", text), otherError)) << otherError;
+    EXPECT_TRUE (other.loadPresetFile (writeText ("script.partiva-py.bak", text), otherError)) << otherError;
+}
+
+//==============================================================================
+struct RefusedFile
+{
+    const char* testName;
+    const char* fileName;
+    const char* content;       // null: the file is not created
+    const char* message;       // exact, or a prefix ending in ": "
+};
+
+const RefusedFile refusedFiles[] {
+    { "Missing", "Gone.partiva-preset", nullptr, "Could not read Gone.partiva-preset." },
+    { "NotXml", "Text.partiva-preset", "just some words", "Could not read the Partiva preset." },
+    { "Empty", "Empty.partiva-preset", "", "Could not read the Partiva preset." },
+    { "TruncatedXml", "Cut.partiva-preset", "<?xml version=\"1.0\"?>\r\n<PartivaState version=\"3\"><Applied>layers = 2", "Could not read the Partiva preset." },
+    { "DocumentType", "Entity.partiva-preset",
+      "<!DOCTYPE s [<!ENTITY e \"&e;\">]><PartivaState version=\"3\"><Applied>&e;</Applied></PartivaState>",
+      "Could not read the Partiva preset." },
+    { "OtherXml", "Other.partiva-preset", "<Something version=\"3\"/>", "Unsupported Partiva state format." },
+    { "FutureVersion", "New.partiva-preset", "<PartivaState version=\"4\"/>", "Unsupported Partiva state format." },
+    { "MissingParts", "Bare.partiva-preset", "<PartivaState version=\"3\"><Applied>layers = 2</Applied></PartivaState>",
+      "The preset is missing its parameters, waveforms, or script." },
+    { "StateScriptDoesNotCompile", "Bad.partiva-preset", "<PartivaState version=\"3\"><Applied>layers = (</Applied></PartivaState>", "Line 1: " },
+    { "ScriptHeaderBad", "Pad.partiva-py", "# waveforms: pulse, sine\nlayers = 2\n",
+      "Pad - Unknown waveform 'pulse'. Choose sine, triangle, saw, or square." },
+    { "ScriptDoesNotCompile", "Broken Pad.PARTIVA-PY", "\nlayers = 2 +\n", "Broken Pad - Line 2: " },
+    { "ScriptNotFinite", "Nan.partiva-py", "def decay(index):\n    return log(index - 3)\n",
+      "decay gives an invalid result at time 0 and pitch 60 for layer 1" },
+};
+
+class RefusedFileTest : public PresetFileTest, public ::testing::WithParamInterface<RefusedFile>
+{
+};
+
+TEST_P (RefusedFileTest, GivesItsMessageAndLeavesThePatchAsItWas)
+{
+    const auto& c = GetParam();
+    makeDistinctivePatch();
+    const auto before = recordPatch (*processor);
+    const auto file = c.content != nullptr ? writeText (c.fileName, c.content) : folder.getChildFile (c.fileName);
+
+    EXPECT_FALSE (load (file));
+    const juce::String message (c.message);
+
+    if (message.endsWith (": "))
+    {
+        EXPECT_TRUE (error.startsWith (message)) << error;
+    }
+    else
+    {
+        EXPECT_EQ (error, message);
+    }
+
+    expectPatchUnchanged (before, *processor);
+    EXPECT_EQ (processor->getDraftText(), "the draft");
+}
+
+INSTANTIATE_TEST_SUITE_P (Failures, RefusedFileTest, ::testing::ValuesIn (refusedFiles),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.testName); });
+
+TEST_F (PresetFileTest, AFolderCannotBeReadAsAPreset)
+{
+    const auto before = recordPatch (*processor);
+    EXPECT_FALSE (load (folder));
+    EXPECT_EQ (error, "Could not read " + folder.getFileName() + ".");
+    expectPatchUnchanged (before, *processor);
+}
+
+TEST_F (PresetFileTest, DeeplyNestedXmlIsRefusedWithoutHarm)
+{
+    // Deep enough to overflow any thread's stack inside JUCE's recursive parser.
+    const auto text = juce::String::repeatedString ("<a>", 1024 * 1024 / 3);
+
+    const auto before = recordPatch (*processor);
+    EXPECT_FALSE (load (writeText ("Deep.partiva-preset", text)));
+    expectPatchUnchanged (before, *processor);
+}
+
+TEST_F (PresetFileTest, AFileThatCannotBeWrittenIsReported)
+{
+    makeDistinctivePatch();
+    const auto before = recordPatch (*processor);
+
+    const auto inMissingFolder = folder.getChildFile ("no such folder").getChildFile ("Mine.partiva-preset");
+    EXPECT_FALSE (save (inMissingFolder));
+    EXPECT_EQ (error, "Could not save Mine.partiva-preset.");
+    EXPECT_FALSE (inMissingFolder.exists());
+
+    // A folder in the way (one that holds something, so it cannot simply be replaced).
+    const auto inTheWay = folder.getChildFile ("Taken.partiva-preset");
+    ASSERT_TRUE (inTheWay.createDirectory());
+    writeText ("Taken.partiva-preset/inside", "x");
+    EXPECT_FALSE (save (inTheWay));
+    EXPECT_EQ (error, "Could not save Taken.partiva-preset.");
+    EXPECT_TRUE (inTheWay.isDirectory());
+
+    expectPatchUnchanged (before, *processor);
+}
+
+TEST_F (PresetFileTest, SavingReplacesAnExistingFile)
+{
+    const auto file = writeText ("Mine.partiva-preset", juce::String::repeatedString ("old content ", 10000));
+    ASSERT_TRUE (save (file));
+
+    Processor other;
+    juce::String otherError;
+    EXPECT_TRUE (other.loadPresetFile (file, otherError)) << otherError;
+    EXPECT_LT (file.getSize(), 120000);
+}
+
+} // namespace
+} // namespace partiva
