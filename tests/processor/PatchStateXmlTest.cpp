@@ -64,6 +64,37 @@ TEST (StateXml, RefusesDocumentTypes)
     }
 }
 
+// Inside an element JUCE's parser never gets past a processing instruction followed by text.
+TEST (StateXml, RefusesProcessingInstructionsThatTextFollows)
+{
+    struct Case
+    {
+        const char* text;
+        bool safe;
+    };
+
+    const Case cases[] {
+        { "<a><?x?>b</a>", false },
+        { "<a><?x?>  <!-- c --> <?y?>\r\n b</a>", false },
+        { "<a>text <?x?>more</a>", false },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a/>", true },
+        { "<a><?x?><b/></a>", true },
+        { "<a><?x?> <!-- c --> </a>", true },
+        { "<a><!-- c -->b</a>", true },   // the text reader passes over comments
+        { "<a><?x", true },              // unterminated: JUCE stops at the end
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (isSafeStateText (c.text), c.safe) << c.text;
+
+        if (! c.safe)
+        {
+            EXPECT_EQ (parseStateXml (c.text), nullptr) << c.text;
+        }
+    }
+}
+
 TEST (StateXml, BinaryEnvelopeRefusesWhatIsNoState)
 {
     const auto deep = juce::String::repeatedString ("<a>", 200000);
