@@ -7,7 +7,7 @@ export PARTIVA_JOBS="${PARTIVA_JOBS:-$(nproc)}"
 
 "$root/scripts/install-dependencies.sh"
 
-for phase in sanitizers fuzz state-fuzz tsan windows main; do
+for phase in asan tsan windows main; do
     script="$root/scripts/ci/$phase.sh"
     if [ -x "$script" ]; then
         echo "=== $phase ==="

@@ -2,7 +2,9 @@
 # The audio thread against the message thread under ThreadSanitizer: any report fails.
 set -euo pipefail
 build="$PARTIVA_ROOT/build/tsan"
+# -O1 with line tables is what ThreadSanitizer's reports need, and compiles far faster than -O2 -g.
 cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DPARTIVA_SANITIZE=thread -DPARTIVA_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$PARTIVA_JOBS" --target partiva_concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# One clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the plain libraries'
+# tests, then about a minute of fuzzing for each of the script compiler and the patch-state
+# readers (host state, preset files, script files). Any failure or fuzzer finding fails.
+set -euo pipefail
+build="$PARTIVA_ROOT/build/asan"
+# -O1 with line tables is what the sanitizers' reports need, and compiles far faster than -O2 -g.
+CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    -DPARTIVA_BUILD_BENCHMARKS=OFF -DPARTIVA_BUILD_FUZZERS=ON -DPARTIVA_SANITIZE=address,undefined
+cmake --build "$build" -j "$PARTIVA_JOBS" --target \
+    partiva_script_tests partiva_engine_tests partiva_CompileScriptFuzzer partiva_StateFuzzer
+ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine)$'
+
+# Each fuzzer grows a copy of its corpus, so the repository stays as it is; crashing inputs are
+# kept in the build folder for a look afterwards.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fuzz() {
+    local name="$1" fuzzer="$2" corpus="$3"
+    shift 3
+    local artifacts="$build/artifacts/$name"
+    mkdir -p "$artifacts"
+    echo "--- fuzzing $name"
+    "$fuzzer" -max_total_time=60 -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+        "$@" "$corpus"
+}
+
+cp -R "$PARTIVA_ROOT/fuzz/corpus/compile" "$work/compile"
+fuzz compile "$build/fuzz/partiva_CompileScriptFuzzer" "$work/compile" -max_len=17000
+
+# The state fuzzer's seeds are made from real patches at run time, beside the stored ones.
+stateFuzzer="$build/fuzz/state/partiva_StateFuzzer"
+PARTIVA_STATE_FUZZ_SEEDS="$work/state" "$stateFuzzer"
+cp -R "$PARTIVA_ROOT/fuzz/corpus/state/." "$work/state/"
+fuzz state "$stateFuzzer" "$work/state" -max_len=65536 -rss_limit_mb=2048 \
+    -dict="$PARTIVA_ROOT/fuzz/state/state.dict"
