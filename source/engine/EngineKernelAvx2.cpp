@@ -1,35 +1,12 @@
-// Everything included before the target switch is compiled for the baseline, so that no
-// inline function shared with other translation units is emitted with AVX2 instructions.
-#include "EngineKernels.h"
-
-#include <cstdint>
-
-#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
- #define PARTIVA_HAS_AVX2_KERNEL 1
- #include <immintrin.h>
-
- #if defined (__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
-
- #include "EngineAvx2Lanes.h"
-
- #if defined (__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
-#endif
+#define PARTIVA_KERNEL_TARGET "avx2"
+#include "EngineVectorKernelUnit.h"
 
 namespace partiva::kernel
 {
 
 Kernel avx2Kernel() noexcept
 {
-#if defined (PARTIVA_HAS_AVX2_KERNEL)
+#if defined (PARTIVA_HAS_VECTOR_KERNEL)
     if (__builtin_cpu_supports ("avx2"))
         return { renderAvx2Group, sumAvx2Products, 8, "avx2" };
 #endif

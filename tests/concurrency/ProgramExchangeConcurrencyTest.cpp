@@ -1,3 +1,4 @@
+#include "AudioThreadPlayer.h"
 #include "processor/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -35,32 +36,17 @@ TEST (ProgramExchangeConcurrency, AudioThreadPlaysWhileTheMessageThreadPublishes
     publish (*processor);
     const auto firstPublished = ProcessorTestAccess::programVersion (*processor);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 }, mismatches { 0 };
+    std::atomic<int> mismatches { 0 };
 
-    std::thread audio ([&]
+    AudioThreadPlayer audio (*processor, blockSize, { 40, 40 }, [&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
+        const auto version = ProcessorTestAccess::audioProgramVersion (*processor);
+        const auto& program = ProcessorTestAccess::audioProgram (*processor);
 
-        for (int block = 0; running.load(); ++block)
-        {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 40, (juce::uint8) 90), block % blockSize);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 40 + (block + 20) % 40), (block * 7) % blockSize);
-            processor->processBlock (buffer, midi);
-
-            const auto version = ProcessorTestAccess::audioProgramVersion (*processor);
-            const auto& program = ProcessorTestAccess::audioProgram (*processor);
-
-            if (version >= firstPublished
-                && (program.seed != (std::uint32_t) version || program.tablesA.partials[0][0] != (float) version
-                    || program.tablesB.tables[6][255] != (float) version))
-                ++mismatches;
-
-            ++blocks;
-        }
+        if (version >= firstPublished
+            && (program.seed != (std::uint32_t) version || program.tablesA.partials[0][0] != (float) version
+                || program.tablesB.tables[6][255] != (float) version))
+            ++mismatches;
     });
 
     const auto end = std::chrono::steady_clock::now() + runTime;
@@ -95,11 +81,10 @@ TEST (ProgramExchangeConcurrency, AudioThreadPlaysWhileTheMessageThreadPublishes
         std::this_thread::yield();
     }
 
-    running = false;
-    audio.join();
+    audio.stop();
 
     EXPECT_EQ (mismatches.load(), 0);
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (audio.blocksPlayed(), 0);
     EXPECT_GT (pulls, 0);
 
     // Once the message side is quiet, the next block catches up with the newest program.

@@ -1,3 +1,4 @@
+#include "AudioThreadPlayer.h"
 #include "processor/ProcessorTestAccess.h"
 
 #include "engine/PartialTableBuilder.h"
@@ -62,38 +63,23 @@ TEST (StateConcurrency, StateScriptAndWaveformChangesWhileTheAudioThreadPlays)
     auto processor = std::make_unique<Processor>();
     processor->prepareToPlay (sampleRate, blockSize);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 }, tornPrograms { 0 };
+    std::atomic<int> tornPrograms { 0 };
 
-    std::thread audio ([&]
+    AudioThreadPlayer audio (*processor, blockSize, { 48, 24 }, [&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
-
-        for (int block = 0; running.load(); ++block)
+        // A program taken over must be whole: both table sets are those of complete shapes.
+        const auto& program = ProcessorTestAccess::audioProgram (*processor);
+        const auto isKnown = [&] (const PartialTables& tables)
         {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 90), block % blockSize);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block + 12) % 24), (block * 5) % blockSize);
-            processor->processBlock (buffer, midi);
+            for (auto& known : knownTables)
+                if (tables.partials == known.partials && tables.tables == known.tables)
+                    return true;
 
-            // A program taken over must be whole: both table sets are those of complete shapes.
-            const auto& program = ProcessorTestAccess::audioProgram (*processor);
-            const auto isKnown = [&] (const PartialTables& tables)
-            {
-                for (auto& known : knownTables)
-                    if (tables.partials == known.partials && tables.tables == known.tables)
-                        return true;
+            return false;
+        };
 
-                return false;
-            };
-
-            if (! isKnown (program.tablesA) || ! isKnown (program.tablesB))
-                ++tornPrograms;
-
-            ++blocks;
-        }
+        if (! isKnown (program.tablesA) || ! isKnown (program.tablesB))
+            ++tornPrograms;
     });
 
     const char* const scripts[] {
@@ -133,8 +119,7 @@ TEST (StateConcurrency, StateScriptAndWaveformChangesWhileTheAudioThreadPlays)
         std::this_thread::yield();
     }
 
-    running = false;
-    audio.join();
+    audio.stop();
 
     // Once the message side is quiet, the next block takes the newest program over.
     {
@@ -145,7 +130,7 @@ TEST (StateConcurrency, StateScriptAndWaveformChangesWhileTheAudioThreadPlays)
 
     EXPECT_EQ (ProcessorTestAccess::audioProgramVersion (*processor), ProcessorTestAccess::programVersion (*processor));
     EXPECT_EQ (tornPrograms.load(), 0);
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (audio.blocksPlayed(), 0);
 
     const std::lock_guard<std::mutex> lock (ProcessorTestAccess::programLock (*processor));
     const auto& message = ProcessorTestAccess::messageProgram (*processor);

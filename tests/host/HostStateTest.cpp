@@ -1,3 +1,5 @@
+#include "HostedPartiva.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -14,17 +16,7 @@ constexpr int instrumentParameterCount = 374;
 
 std::unique_ptr<juce::AudioPluginInstance> loadInstance()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, PARTIVA_VST3_BUNDLE);
-
-    if (types.size() != 1)
-        return nullptr;
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], stateSampleRate, stateBlockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
+    return partiva::test::loadHostedPartiva (stateSampleRate, stateBlockSize);
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)

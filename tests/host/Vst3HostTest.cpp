@@ -1,3 +1,5 @@
+#include "HostedPartiva.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -66,30 +68,9 @@ float expectedValueAt (const ExpectedParameter& p, float proportion)
     return p.minimum + (p.maximum - p.minimum) * std::exp (std::log (proportion) / skew);
 }
 
-std::unique_ptr<juce::PluginDescription> describePlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, PARTIVA_VST3_BUNDLE);
-
-    if (types.size() != 1)
-        return nullptr;
-
-    return std::make_unique<juce::PluginDescription> (*types[0]);
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
-    const auto description = describePlugin();
-
-    if (description == nullptr)
-        return nullptr;
-
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
+    return partiva::test::loadHostedPartiva (sampleRate, blockSize);
 }
 
 // Plays blocks of silence (apart from the MIDI given for the first one) and keeps channel 0.
@@ -158,7 +139,7 @@ juce::AudioProcessor::BusesLayout outputOnly (const juce::AudioChannelSet& set)
 
 TEST (HostedPlugin, IsTheInstrumentPartiva)
 {
-    const auto description = describePlugin();
+    const auto description = partiva::test::describeHostedPartiva();
     ASSERT_NE (description, nullptr) << "no single plug-in in " << PARTIVA_VST3_BUNDLE;
 
     EXPECT_EQ (description->name, "Partiva");

@@ -419,14 +419,7 @@ TEST_F (RefusedPresetTest, PresetsThatCannotApplyGiveTheirMessageAndChangeNothin
 
         EXPECT_FALSE (processor->applyPreset (c.preset, error));
 
-        if (c.exact)
-        {
-            EXPECT_EQ (error, c.message);
-        }
-        else
-        {
-            EXPECT_TRUE (error.startsWith (c.message)) << error;
-        }
+        expectRefusalMessage (error, c.message, c.exact);
 
         expectPatchUnchanged (before, *processor);
         EXPECT_TRUE (host.changes.empty());

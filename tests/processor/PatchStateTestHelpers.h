@@ -138,6 +138,20 @@ inline void expectPatchUnchanged (const PatchRecord& before, Processor& processo
     EXPECT_EQ (ProcessorTestAccess::programVersion (processor), before.programVersion);
 }
 
+// A refusal's message: exactly the expected text, or, where the compiler's own detail follows,
+// starting with it.
+inline void expectRefusalMessage (const juce::String& error, const juce::String& expected, bool exact)
+{
+    if (exact)
+    {
+        EXPECT_EQ (error, expected);
+    }
+    else
+    {
+        EXPECT_TRUE (error.startsWith (expected)) << error;
+    }
+}
+
 // Counts what the host would see of parameter changes.
 class HostListener : public juce::AudioProcessorListener
 {

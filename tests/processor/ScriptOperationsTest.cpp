@@ -155,14 +155,7 @@ TEST_P (RefusedScriptTest, GivesItsMessageAndChangesNothing)
 
     EXPECT_FALSE (apply (c.text));
 
-    if (c.exact)
-    {
-        EXPECT_EQ (error, c.message);
-    }
-    else
-    {
-        EXPECT_TRUE (error.startsWith (c.message)) << error;
-    }
+    expectRefusalMessage (error, c.message, c.exact);
 
     expectPatchUnchanged (before, *processor);
     EXPECT_TRUE (host.changes.empty());

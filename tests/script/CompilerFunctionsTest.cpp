@@ -5,18 +5,6 @@ namespace partiva::test
 namespace
 {
 
-struct ErrorCase
-{
-    std::string text;
-    std::string error;
-};
-
-void expectErrors (const std::vector<ErrorCase>& cases)
-{
-    for (const auto& c : cases)
-        EXPECT_EQ (errorOf (c.text), c.error) << "script:\n" << c.text;
-}
-
 const std::string expectedDef = "Expected 'def parameter(arguments):'";
 
 TEST (CompilerFunctions, DefLinesThatDoNotMatchThePattern)

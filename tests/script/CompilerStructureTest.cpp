@@ -7,18 +7,6 @@ namespace partiva::test
 namespace
 {
 
-struct ErrorCase
-{
-    std::string text;
-    std::string error;
-};
-
-void expectErrors (const std::vector<ErrorCase>& cases)
-{
-    for (const auto& c : cases)
-        EXPECT_EQ (errorOf (c.text), c.error) << "script:\n" << c.text;
-}
-
 TEST (CompilerStructure, EmptyBlankAndCommentOnlyTextsDefineNothing)
 {
     for (const std::string text : { "", "\n\n", "   \n\t\n", "# a comment\n\n  # indented comment\n", "\r\n# x = 1\r\n" })

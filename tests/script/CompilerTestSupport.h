@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace partiva::test
 {
@@ -34,6 +35,19 @@ inline std::string errorOf (std::string_view text)
 {
     const auto result = compile (text);
     return result.ok ? std::string ("<compiled>") : result.error;
+}
+
+// A script that must fail with exactly this message.
+struct ErrorCase
+{
+    std::string text;
+    std::string error;
+};
+
+inline void expectErrors (const std::vector<ErrorCase>& cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (errorOf (c.text), c.error) << "script:\n" << c.text;
 }
 
 // Joins lines with line feeds.

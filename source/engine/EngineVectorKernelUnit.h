@@ -1,0 +1,36 @@
+// The body of a translation unit that compiles the 8-lane kernel for one instruction set: define
+// PARTIVA_KERNEL_TARGET (a target attribute string such as "avx2") and include this file once.
+// PARTIVA_HAS_VECTOR_KERNEL tells afterwards whether this compiler could build it.
+//
+// Everything included before the target switch is compiled for the baseline, so that no inline
+// function shared with other translation units is emitted with the wider instructions.
+#pragma once
+
+#include "EngineKernels.h"
+
+#include <cstdint>
+
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+ #define PARTIVA_HAS_VECTOR_KERNEL 1
+ #include <immintrin.h>
+
+ // The target string is a macro, which #pragma would not expand; _Pragma of a stringised,
+ // expanded argument does.
+ #define PARTIVA_PRAGMA_TEXT(text) _Pragma (#text)
+ #define PARTIVA_PRAGMA(text) PARTIVA_PRAGMA_TEXT (text)
+
+ #if defined (__clang__)
+  PARTIVA_PRAGMA (clang attribute push (__attribute__ ((target (PARTIVA_KERNEL_TARGET))), apply_to = function))
+ #else
+  PARTIVA_PRAGMA (GCC push_options)
+  PARTIVA_PRAGMA (GCC target (PARTIVA_KERNEL_TARGET))
+ #endif
+
+ #include "EngineAvx2Lanes.h"
+
+ #if defined (__clang__)
+  PARTIVA_PRAGMA (clang attribute pop)
+ #else
+  PARTIVA_PRAGMA (GCC pop_options)
+ #endif
+#endif
