@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the plain libraries'
-# tests, then about a minute of fuzzing for each of the script compiler and the patch-state
+# One clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the script, engine and
+# processor tests, then about a minute of fuzzing for each of the script compiler and the patch-state
 # readers (host state, preset files, script files). Any failure or fuzzer finding fails.
 set -euo pipefail
 build="$PARTIVA_ROOT/build/asan"
@@ -9,8 +9,9 @@ CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DPARTIVA_BUILD_BENCHMARKS=OFF -DPARTIVA_BUILD_FUZZERS=ON -DPARTIVA_SANITIZE=address,undefined
 cmake --build "$build" -j "$PARTIVA_JOBS" --target \
-    partiva_script_tests partiva_engine_tests partiva_CompileScriptFuzzer partiva_StateFuzzer
-ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine)$'
+    partiva_script_tests partiva_engine_tests partiva_processor_tests \
+    partiva_CompileScriptFuzzer partiva_StateFuzzer
+ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine|processor)$'
 
 # Each fuzzer grows a copy of its corpus, so the repository stays as it is; crashing inputs are
 # kept in the build folder for a look afterwards.

@@ -1,10 +1,13 @@
 #include "PatchStateTestHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
+#include "processor/StateXml.h"
 #include "script/Interpreter.h"
+#include "support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -837,6 +840,49 @@ TEST_F (PatchStateTest, HostStateNestedDeepEnoughToExhaustTheStackIsIgnored)
     out.writeByte (0);
 
     processor->setStateInformation (out.getData(), (int) out.getDataSize());
+    expectPatchUnchanged (before, *processor);
+}
+
+// The deepest host state the guard lets through (JUCE's parser recurses once per level, about
+// 320 bytes a level here) still parses on a thread with half the 1 MiB stack that Windows gives a
+// thread by default.
+TEST_F (PatchStateTest, HostStateAsDeepAsAllowedReadsOnASmallStack)
+{
+    if (PARTIVA_SANITIZED_BUILD)
+        GTEST_SKIP() << "sanitizers enlarge every stack frame; the shipped build is what counts";
+
+    const auto before = recordPatch (*processor);
+    const auto depth = maxStateElementOpenings;
+    const auto deep = juce::String::repeatedString ("<Deep>", depth) + juce::String::repeatedString ("</Deep>", depth);
+
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // the envelope of copyXmlToBinary
+    out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
+    out << deep;
+    out.writeByte (0);
+
+    ASSERT_NE (juce::parseXML (deep), nullptr) << "the test text must be well-formed";
+
+    struct SmallStackReader : juce::Thread
+    {
+        SmallStackReader (Processor& p, const juce::MemoryOutputStream& s, size_t stackSize)
+            : juce::Thread ("small stack", stackSize), processor (p), state (s) {}
+
+        void run() override
+        {
+            processor.setStateInformation (state.getData(), (int) state.getDataSize());
+            finished = true;
+        }
+
+        Processor& processor;
+        const juce::MemoryOutputStream& state;
+        std::atomic<bool> finished { false };
+    };
+
+    SmallStackReader reader (*processor, out, 512 * 1024);
+    ASSERT_TRUE (reader.startThread());
+    ASSERT_TRUE (reader.waitForThreadToExit (60000));
+    EXPECT_TRUE (reader.finished);
     expectPatchUnchanged (before, *processor);
 }
 

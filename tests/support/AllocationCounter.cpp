@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "SanitizedBuild.h"
 
 #include <cstdlib>
 #include <new>
@@ -53,17 +54,7 @@ void freeAligned (void* memory) noexcept
 } // namespace
 
 // Sanitizer runtimes replace operator new themselves; counting is then left to them.
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
- #if defined (__has_feature)
-  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
-   #define PARTIVA_SANITIZED_RUNTIME 1
-  #endif
- #endif
-#else
- #define PARTIVA_SANITIZED_RUNTIME 1
-#endif
-
-#if ! defined (PARTIVA_SANITIZED_RUNTIME)
+#if ! PARTIVA_SANITIZED_BUILD
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -95,11 +86,7 @@ std::size_t AllocationCounter::allocations() const noexcept { return allocationC
 
 bool allocationCountingAvailable() noexcept
 {
-#if defined (PARTIVA_SANITIZED_RUNTIME)
-    return false;
-#else
-    return true;
-#endif
+    return ! PARTIVA_SANITIZED_BUILD;
 }
 
 } // namespace partiva::test
