@@ -3,6 +3,7 @@
 #include "ParameterTable.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace partiva
@@ -16,6 +17,17 @@ struct ParameterSnapshot
     float morph = 0.0f;
     float output = 0.7f;
     std::array<std::array<float, layerKindCount>, maxLayers> values {};
+
+    // The value of per-layer kind `kind` (ratio .. layerMorph) of the 0-based layer.
+    float& layerValue (int layer, ParameterIndex kind) noexcept
+    {
+        return values[(size_t) layer][(size_t) (kind - firstLayerKind)];
+    }
+
+    float layerValue (int layer, ParameterIndex kind) const noexcept
+    {
+        return values[(size_t) layer][(size_t) (kind - firstLayerKind)];
+    }
 };
 
 } // namespace partiva

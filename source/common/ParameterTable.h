@@ -48,10 +48,4 @@ constexpr std::array<ParameterIndex, 8> layerControlOrder {
     pitch, layerMorph, gain, pan, attack, decay, sustain, release
 };
 
-// ASCII letters, digits and underscore: the character class of script identifiers.
-constexpr bool isIdentifierCharacter (char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 } // namespace partiva

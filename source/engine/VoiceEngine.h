@@ -2,7 +2,7 @@
 
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
-#include "../common/NewestVoiceSnapshot.h"
+#include "../common/SpectrumSnapshot.h"
 #include "EngineFormulaAnalysis.h"
 #include "EngineKernels.h"
 #include "EngineTables.h"

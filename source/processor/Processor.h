@@ -1,9 +1,13 @@
 #pragma once
 
 #include "../common/FactoryPreset.h"
+#include "FactoryPresets.h"
+#include "ParameterLayout.h"
+#include "ScriptCheck.h"
+#include "StateWaveCodec.h"
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
-#include "../common/NewestVoiceSnapshot.h"
+#include "../common/SpectrumSnapshot.h"
 #include "../engine/VoiceEngine.h"
 #include "../engine/Waveform.h"
 
@@ -132,25 +136,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
-
-//============================================================================== parameter layout
-extern const juce::Identifier parametersType;
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, int index, int layer);
-juce::String parameterId (int index, int layer);
-
-//============================================================================== script check
-bool checkScript (const CompiledScript& script, std::uint32_t seed, int& layerCount, juce::String& error);
-
-//============================================================================== state
-bool decodeWave (const juce::XmlElement& element, Waveform& waveform);
-
-//============================================================================== factory presets
-const std::vector<FactoryPreset>& factoryPresets();
-void buildFactoryPresets (std::vector<FactoryPreset>& list);
-const char* findFactoryResource (const char* resourceName, int& byteCount);
-const char* factoryResourceFileName (const char* resourceName);
-FactoryPreset readPresetScript (const juce::String& name, const juce::String& text);
-void parseWaveformHeader (FactoryPreset& preset);
 
 } // namespace partiva

@@ -8,7 +8,10 @@ namespace partiva
 {
 
 // The "data" text of a "Wave" element: the 256 samples, the point count and the anchors in use,
-// little-endian, in JUCE's base-64 text form. decodeWave (Processor.h) reads it back.
+// little-endian, in JUCE's base-64 text form.
 juce::String encodeWaveData (const Waveform& waveform);
+
+// Reads a "Wave" element back into waveform; false (waveform untouched) for an unusable one.
+bool decodeWave (const juce::XmlElement& element, Waveform& waveform);
 
 } // namespace partiva

@@ -1,4 +1,5 @@
 #include "ScriptCompilerState.h"
+#include "../common/IdentifierCharacters.h"
 
 #include <algorithm>
 

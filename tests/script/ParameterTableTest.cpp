@@ -1,4 +1,5 @@
 #include "common/CompiledScript.h"
+#include "common/IdentifierCharacters.h"
 #include "common/ParameterTable.h"
 
 #include <gtest/gtest.h>
