@@ -91,14 +91,6 @@ void Processor::reset()
     keyboardState.reset();
 }
 
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    // JUCE's standard parameter editor stands in until the instrument has its own window.
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
-bool Processor::hasEditor() const { return true; }
-
 int Processor::getNumPrograms() { return 1; }
 int Processor::getCurrentProgram() { return 0; }
 void Processor::setCurrentProgram (int) {}
