@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace partiva::test
+{
+
+// Mouse events as JUCE would deliver them to a component, at a position in its own coordinates.
+// The press position and time default to the event's own, as for a press.
+struct MouseAt
+{
+    juce::Point<float> position;
+    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier;
+    int clicks = 1;
+    bool dragged = false;
+    std::optional<juce::Point<float>> pressPosition {};
+};
+
+inline juce::MouseEvent makeMouseEvent (juce::Component& component, const MouseAt& at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.position, at.modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
+                             at.pressPosition.value_or (at.position), now, at.clicks, at.dragged);
+}
+
+inline juce::MouseEvent makeMouseEvent (juce::Component& component, float x, float y,
+                                        juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    return makeMouseEvent (component, MouseAt { { x, y }, modifiers });
+}
+
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys middleButton { juce::ModifierKeys::middleButtonModifier };
+inline const juce::ModifierKeys noButton {};
+
+// Paints the component (and its children) into an ARGB image of its size, on a transparent
+// background, exactly as JUCE would paint it on screen at scale 1.
+inline juce::Image paintToImage (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+// Colours compare as their ARGB value; a failure prints both as hex.
+inline ::testing::AssertionResult hasColour (const juce::Image& image, int x, int y, juce::Colour expected)
+{
+    const auto actual = image.getPixelAt (x, y);
+    if (actual.getARGB() == expected.getARGB())
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true)
+                                         << ", expected " << expected.toDisplayString (true);
+}
+
+// The build tree's folder of screenshots (the Windows build reaches it through Wine's drive Z:).
+inline juce::File screenshotFolder()
+{
+   #if JUCE_WINDOWS
+    return juce::File ("Z:" + juce::String (PARTIVA_SCREENSHOT_DIR).replaceCharacter ('/', '\\'));
+   #else
+    return juce::File (PARTIVA_SCREENSHOT_DIR);
+   #endif
+}
+
+// Writes an image as PNG into the screenshot folder, for a person to look at.
+inline juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = screenshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    if (auto stream = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *stream);
+
+    return file;
+}
+
+} // namespace partiva::test
