@@ -77,7 +77,12 @@ void EditorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
     strokeArc (g, cx, cy, radius, rotaryStartAngle, rotaryEndAngle, palette::outline);
 
     const auto toAngle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-    if (toAngle > rotaryStartAngle)
+
+    // A slider can hold a NaN value; JUCE's renderer crashes on non-finite coordinates, so such
+    // a knob shows no value at all rather than an invented one.
+    const auto showsValue = std::isfinite (toAngle);
+
+    if (showsValue && toAngle > rotaryStartAngle)
         strokeArc (g, cx, cy, radius, rotaryStartAngle, toAngle, valueColour);
 
     const auto diameter = size - bodyInset;
@@ -87,6 +92,9 @@ void EditorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
     g.fillEllipse (body);
     g.setColour (palette::outline);
     g.drawEllipse (body, bodyOutlineThickness);
+
+    if (! showsValue)
+        return;
 
     const auto length = radius - pointerInset;
     const auto tipX = cx + std::sin (toAngle) * length;

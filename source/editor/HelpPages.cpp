@@ -1,6 +1,7 @@
 #include "HelpPages.h"
 
 #include "EditorFonts.h"
+#include "EditorStyle.h"
 #include "Palette.h"
 #include "ScriptTokeniser.h"
 
@@ -17,23 +18,10 @@ constexpr int pageLeftIndent = 18;
 constexpr int pageTopIndent = 15;
 constexpr float proseFontHeight = 15.0f;
 constexpr float codeFontHeight = 14.0f;
-constexpr float selectionAlpha = 0.25f;
 
 // The reference text separates a signature from its description by 4 spaces; the page shows 2.
 const juce::String referenceSeparator ("    ");
 const juce::String referenceGap ("  ");
-
-// LOCAL STAND-IN for styleTextEditor (editor/EditorStyle.h, not merged yet): the same six
-// colours. Replace the call with styleTextEditor once it is available.
-void styleHelpPageColours (juce::TextEditor& editor)
-{
-    editor.setColour (juce::TextEditor::backgroundColourId, palette::background);
-    editor.setColour (juce::TextEditor::textColourId, palette::text);
-    editor.setColour (juce::TextEditor::highlightColourId, palette::secondaryAccent.withAlpha (selectionAlpha));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, palette::text);
-    editor.setColour (juce::TextEditor::outlineColourId, palette::background);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, palette::background);
-}
 
 void addTutorialTab (juce::TabbedComponent& tabs, const HelpTutorial& tutorial)
 {
@@ -125,7 +113,7 @@ void makeHelpPage (std::unique_ptr<juce::TextEditor>& page)
     page->setMultiLine (true, true);
     page->setScrollbarsShown (true);
     page->setIndents (pageLeftIndent, pageTopIndent);
-    styleHelpPageColours (*page);
+    styleTextEditor (*page);
 }
 
 void appendHelpText (juce::TextEditor& page, const juce::String& text)
