@@ -1,13 +1,14 @@
 #include "Processor.h"
 
+#include "../editor/Editor.h"
+
 namespace partiva
 {
 
 // The one place where the processor names its editor.
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    // JUCE's standard parameter editor stands in until the instrument has its own window.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 bool Processor::hasEditor() const { return true; }

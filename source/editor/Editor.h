@@ -1,0 +1,183 @@
+#pragma once
+
+#include "CodeViewButton.h"
+#include "Divider.h"
+#include "EditorLook.h"
+#include "LayerOverview.h"
+#include "ParameterSlider.h"
+#include "ScriptTokeniser.h"
+#include "SpectrumView.h"
+#include "WaveEditor.h"
+#include "../common/ParameterTable.h"
+#include "../common/SpectrumSnapshot.h"
+#include "../engine/Waveform.h"
+#include "../processor/Processor.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace partiva
+{
+
+// The instrument's window. It polls the processor on a 30 Hz timer and changes it only through
+// the processor's message-thread operations and its parameter tree. Construction, layout,
+// refresh and the commands live in separate sources (Editor*.cpp).
+class Editor : public juce::AudioProcessorEditor,
+               public juce::Timer,
+               public juce::KeyListener,
+               public juce::CodeDocument::Listener
+{
+public:
+    using Look = EditorLook;
+    using ParameterSlider = partiva::ParameterSlider;
+    using Divider = partiva::Divider;
+    using CodeViewButton = partiva::CodeViewButton;
+
+    explicit Editor (Processor& processor);
+    ~Editor() override;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    int getControlParameterIndex (juce::Component& component) override;
+
+    void timerCallback() override;
+
+    using juce::AudioProcessorEditor::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override;
+
+    void codeDocumentTextInserted (const juce::String& newText, int insertIndex) override;
+    void codeDocumentTextDeleted (int startIndex, int endIndex) override;
+
+    // The window's first size and the limits it may be resized within while no spectrum shows.
+    static constexpr int initialWidth = 1150;
+    static constexpr int initialHeight = 720;
+    static constexpr int minimumWidth = 950;
+    static constexpr int minimumHeight = 620;
+    static constexpr int maximumWidth = 1600;
+    static constexpr int maximumHeight = 1000;
+
+private:
+    // The preset box's item that opens a preset or script file; factory presets count from 1.
+    static constexpr int openPresetFileItemId = 10000;
+
+    //============================================================================== construction
+    void setUpLayerControl (LayerControl& control, ParameterIndex kind);
+
+    //============================================================================== refresh
+    void refreshFromProcessor();
+    void refreshLayerOverview();
+    void selectLayer (int layer);
+    void attachLayerSliders();
+    void selectWaveformSlot (int slot);
+    void refreshWaveEditor();
+    void editWaveform (const std::function<void (Waveform&)>& operation);
+    void shapeBoxChanged();
+    void layerCountDragStarted();
+    void layerCountValueChanged();
+    void layerCountDragEnded();
+    void storeDraftText();
+
+    //============================================================================== commands
+    void applyEditorScript();
+    void applySeedText();
+    void detachButtonClicked();
+    void presetBoxChanged();
+    void openPresetChooser (bool save);
+    void presetChooserFinished (bool save, const juce::FileChooser& chooser);
+    void presetFileChosen (bool save, juce::File file);
+    void presetLoaded (const juce::String& name);
+    void wrapButtonClicked();
+    void setWrapMode (bool wrap);
+    void syncWrappedText();
+    void setStatus (const juce::String& text, bool error);
+    void installParameterMenu (ParameterSlider& slider);
+    void showParameterMenu (ParameterSlider& slider, const juce::MouseEvent& event);
+    juce::PopupMenu makeParameterMenu (ParameterSlider& slider) const;
+    void setValueTextFunctions (ParameterSlider& slider, ParameterIndex kind);
+    void showHelp();
+
+    //============================================================================== layout
+    void layoutScriptPanel();
+    void layoutLayerControls (juce::Rectangle<int> inner);
+    void setCodeOnly (bool on);
+    void setSpectrumVisible (bool show);
+    void resizeForSpectrum (int baseWidth);
+    int spectrumExtraWidth() const;
+    void layerViewDividerMoved (int delta);
+    void scriptDividerMoved (int delta);
+    void controlsDividerMoved (int delta);
+    void spectrumDividerMoved (int delta);
+
+    //==============================================================================
+    Processor& processorRef;
+    Look look;
+
+    ParameterSlider layerCountSlider;
+    ParameterSlider outputSlider;
+    juce::Label layersLabel, outputLabel, waveformsLabel, layerLabel, scriptLabel, seedLabel, statusLabel;
+    std::array<LayerControl, layerControlOrder.size()> layerControls;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, layerControlOrder.size()> layerAttachments;
+    std::unique_ptr<juce::ParameterAttachment> layerCountAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment;
+
+    WaveEditor waveEditor;
+    juce::TextButton waveAButton { "A" }, waveBButton { "B" }, freehandButton { "Freehand" },
+        pointsButton { "Points" }, smoothButton { "Smooth" };
+    juce::ComboBox shapeBox;
+    juce::ComboBox presetBox;
+    juce::TextButton savePresetButton { "Save preset" };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::File lastPresetFolder;
+
+    juce::CodeDocument scriptDocument;
+    ScriptTokeniser tokeniser;
+    juce::CodeEditorComponent codeEditor { scriptDocument, &tokeniser };
+    juce::TextEditor wrappedEditor;
+    juce::ToggleButton wrapButton { "Wrap" };
+    CodeViewButton codeViewButton;
+    juce::TextButton applyButton { "Apply" }, detachButton { "Detach" }, helpButton { "?" };
+    juce::TextEditor seedEditor;
+    juce::MidiKeyboardComponent keyboard { processorRef.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+
+    SpectrumView spectrumView;
+    juce::TextButton spectrumButton { "Spectrum" };
+    LayerOverview layerOverview;
+    Divider layerViewDivider { true, "Resize layer view" };
+    Divider scriptDivider { true, "Resize script editor" };
+    Divider controlsDivider { false, "Resize waveform and layer controls" };
+    Divider spectrumDivider { true, "Resize spectrum" };
+    juce::TooltipWindow tooltipWindow { this, 550 };
+
+    juce::Rectangle<int> waveformPanel, layerControlsPanel, scriptPanel;
+    std::int32_t selectedLayer = 0;
+    std::int32_t waveformSlot = 0;
+    std::int32_t layerViewWidth = 207;
+    std::int32_t centreColumnWidth = 404;
+    std::int32_t layerControlsHeight = 216;
+    std::int32_t spectrumWidth = 248;
+    bool syncingDocument = false;
+    bool spectrumShown = false;
+    bool overviewShown = false;
+    bool resizing = false;
+    bool draggingLayerCount = false;
+    bool codeOnly = false;
+    SpectrumSnapshot spectrumSnapshot {};
+    std::uint64_t seenStateVersion = 0;
+
+    friend struct EditorTestAccess; // tests drive the controls and read the layout
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+// The folder the preset dialogs start in: "Partiva Presets" in the given documents folder,
+// created when missing, or the documents folder itself when it cannot be created.
+juce::File defaultPresetFolder (const juce::File& documentsFolder);
+
+} // namespace partiva

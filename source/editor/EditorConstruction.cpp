@@ -1,0 +1,268 @@
+#include "Editor.h"
+
+#include "EditorFonts.h"
+#include "EditorStyle.h"
+#include "Palette.h"
+#include "../processor/FactoryPresets.h"
+#include "../processor/ParameterLayout.h"
+
+namespace partiva
+{
+namespace
+{
+constexpr float captionHeight = 13.0f;
+constexpr float sectionTitleHeight = 15.0f;
+constexpr float scriptTitleHeight = 17.0f;
+constexpr float statusHeight = 12.0f;
+constexpr float statusMinimumScale = 0.75f;
+constexpr float titleHeight = 33.0f;
+constexpr float codeHeight = 14.0f;
+constexpr int codeTabSize = 4;
+constexpr int scrollBarThickness = 9;
+constexpr float codeSelectionAlpha = 0.25f;
+constexpr int wrappedLeftIndent = 6;
+constexpr int wrappedTopIndent = 4;
+constexpr int maximumSeedDigits = 10;
+constexpr int timerHz = 30;
+
+constexpr int layerCountBoxWidth = 32, layerCountBoxHeight = 24;
+constexpr int outputBoxWidth = 48, outputBoxHeight = 24;
+constexpr int knobBoxWidth = 64, knobBoxHeight = 18;
+
+constexpr int lowestKeyboardNote = 36, highestKeyboardNote = 84;
+constexpr float whiteKeyBrightness = 0.83f;
+
+const juce::Rectangle<int> titleBox { 22, 12, 180, 43 };
+
+const juce::String rightTriangle = juce::String::charToString ((juce::juce_wchar) 0x25b8);
+} // namespace
+
+Editor::Editor (Processor& processor)
+    : juce::AudioProcessorEditor (processor), processorRef (processor)
+{
+    setLookAndFeel (&look);
+    setResizable (true, true);
+
+    styleLabel (layersLabel, "Layers", palette::mutedText, captionHeight);
+    styleLabel (outputLabel, "Output", palette::mutedText, captionHeight);
+    styleLabel (waveformsLabel, "Shared waveforms", palette::text, sectionTitleHeight);
+    styleLabel (layerLabel, "Layer 1", palette::text, sectionTitleHeight);
+    styleLabel (scriptLabel, "Stack script", palette::text, scriptTitleHeight);
+    styleLabel (seedLabel, "Seed", palette::mutedText, captionHeight);
+    styleLabel (statusLabel, {}, palette::mutedText, statusHeight);
+    statusLabel.setMinimumHorizontalScale (statusMinimumScale);
+
+    // The order is the z-order.
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel,
+             &waveEditor, &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox,
+             &scriptLabel, &codeEditor, &applyButton, &detachButton, &wrapButton, &helpButton, &seedLabel,
+             &codeViewButton, &seedEditor, &statusLabel, &keyboard, &spectrumButton, &layerOverview, &presetBox,
+             &savePresetButton, &layerViewDivider, &scriptDivider, &controlsDivider })
+        addAndMakeVisible (child);
+
+    addChildComponent (spectrumView);
+    addChildComponent (spectrumDivider);
+    addChildComponent (wrappedEditor);
+
+    addMouseListener (this, true);
+
+    spectrumButton.setClickingTogglesState (true);
+    spectrumButton.setTitle ("Spectrum");
+    spectrumButton.setTooltip ("Show the newest note's additive partials");
+    spectrumButton.setButtonText ("Spectrum  " + rightTriangle);
+    spectrumButton.onClick = [this] { setSpectrumVisible (spectrumButton.getToggleState()); };
+
+    layerOverview.onSelect = [this] (int layer) { selectLayer (layer); };
+
+    layerViewDivider.onMove = [this] (int delta) { layerViewDividerMoved (delta); };
+    scriptDivider.onMove = [this] (int delta) { scriptDividerMoved (delta); };
+    controlsDivider.onMove = [this] (int delta) { controlsDividerMoved (delta); };
+    spectrumDivider.onMove = [this] (int delta) { spectrumDividerMoved (delta); };
+
+    presetBox.setTitle ("Load preset");
+    presetBox.setTextWhenNothingSelected ("Load preset");
+    const auto& presets = factoryPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        presetBox.addItem (presets[i].name, (int) i + 1);
+    presetBox.addSeparator();
+    presetBox.addItem ("Open preset file...", openPresetFileItemId);
+    presetBox.onChange = [this] { presetBoxChanged(); };
+
+    savePresetButton.setTooltip ("Save the current sound, waveforms, seed, and applied script");
+    savePresetButton.onClick = [this] { openPresetChooser (true); };
+
+    layerCountSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    layerCountSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, layerCountBoxWidth, layerCountBoxHeight);
+    layerCountSlider.setTitle ("Active layer count");
+    layerCountSlider.setRange (1.0, (double) maxLayers, 1.0);
+    if (auto* layerCount = processorRef.parameters.getParameter (parameterId (ParameterIndex::layers, 0)))
+    {
+        layerCountSlider.parameter = layerCount;
+        // The slider shows the effective count (refreshLayerOverview), never the raw parameter.
+        layerCountAttachment = std::make_unique<juce::ParameterAttachment> (*layerCount, [] (float) {}, nullptr);
+    }
+    layerCountSlider.onDragStart = [this] { layerCountDragStarted(); };
+    layerCountSlider.onValueChange = [this] { layerCountValueChanged(); };
+    layerCountSlider.onDragEnd = [this] { layerCountDragEnded(); };
+
+    outputSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    outputSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, outputBoxWidth, outputBoxHeight);
+    outputSlider.setTitle ("Master output");
+    const auto outputId = parameterId (ParameterIndex::output, 0);
+    outputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processorRef.parameters, outputId, outputSlider);
+    outputSlider.parameter = processorRef.parameters.getParameter (outputId);
+    setValueTextFunctions (outputSlider, ParameterIndex::output);
+
+    for (auto* slider : { &layerCountSlider, &outputSlider })
+        slider->onRightClick = [this, slider] (const juce::MouseEvent& event) { showParameterMenu (*slider, event); };
+
+    for (size_t k = 0; k < layerControls.size(); ++k)
+        setUpLayerControl (layerControls[k], layerControlOrder[k]);
+
+    waveEditor.onChange = [this] (Waveform edited) { processorRef.setWaveform (waveformSlot, edited); };
+
+    waveAButton.setTitle ("Edit waveform A");
+    waveAButton.onClick = [this] { selectWaveformSlot (0); };
+    waveBButton.setTitle ("Edit waveform B");
+    waveBButton.setColour (juce::TextButton::buttonOnColourId, palette::secondaryAccent);
+    waveBButton.onClick = [this] { selectWaveformSlot (1); };
+    freehandButton.onClick = [this] { editWaveform ([] (Waveform& w) { setWaveformMode (w, (int) WaveformMode::freehand); }); };
+    pointsButton.setTooltip ("Click to add an anchor. Drag to move it. Right-click to remove it.");
+    pointsButton.onClick = [this] { editWaveform ([] (Waveform& w) { setWaveformMode (w, (int) WaveformMode::points); }); };
+    smoothButton.setTooltip ("Apply one smoothing pass to this waveform");
+    smoothButton.onClick = [this] { editWaveform ([] (Waveform& w) { smoothWaveform (w, 1); }); };
+
+    shapeBox.setTextWhenNothingSelected ("Load shape");
+    shapeBox.addItemList ({ "Sine", "Triangle", "Saw", "Square" }, 1);
+    shapeBox.onChange = [this] { shapeBoxChanged(); };
+
+    scriptDocument.setNewLineCharacters ("\n");
+    scriptDocument.replaceAllContent (processorRef.getDraftText());
+    // Undo must not take the loaded script away again.
+    scriptDocument.clearUndoHistory();
+    scriptDocument.addListener (this);
+
+    codeEditor.setFont (codeFont (codeHeight));
+    codeEditor.setTabSize (codeTabSize, true);
+    codeEditor.setLineNumbersShown (true);
+    codeEditor.setScrollbarThickness (scrollBarThickness);
+    codeEditor.setColour (juce::CodeEditorComponent::backgroundColourId, palette::background);
+    codeEditor.setColour (juce::CodeEditorComponent::defaultTextColourId, palette::text);
+    codeEditor.setColour (juce::CodeEditorComponent::lineNumberBackgroundId, palette::panel);
+    codeEditor.setColour (juce::CodeEditorComponent::lineNumberTextId, palette::mutedText);
+    codeEditor.setColour (juce::CodeEditorComponent::highlightColourId, palette::secondaryAccent.withAlpha (codeSelectionAlpha));
+    codeEditor.setTitle ("Stack script");
+
+    codeViewButton.setTitle ("Show code only");
+    codeViewButton.setTooltip ("Expand the script editor");
+    codeViewButton.setClickingTogglesState (true);
+    codeViewButton.onClick = [this] { setCodeOnly (codeViewButton.getToggleState()); };
+
+    styleTextEditor (wrappedEditor);
+    wrappedEditor.setFont (codeFont (codeHeight));
+    wrappedEditor.setMultiLine (true, true);
+    wrappedEditor.setReturnKeyStartsNewLine (true);
+    wrappedEditor.setIndents (wrappedLeftIndent, wrappedTopIndent);
+    wrappedEditor.setScrollBarThickness (scrollBarThickness);
+    wrappedEditor.setTitle ("Wrapped stack script");
+    wrappedEditor.onTextChange = [this] { syncWrappedText(); };
+
+    wrapButton.setTooltip ("Wrap long lines in the script editor");
+    wrapButton.onClick = [this] { wrapButtonClicked(); };
+
+    for (auto* component : std::initializer_list<juce::Component*> { this, &codeEditor, &wrappedEditor, &seedEditor })
+        component->addKeyListener (this);
+
+    applyButton.setColour (juce::TextButton::buttonColourId, palette::accent);
+    applyButton.setColour (juce::TextButton::textColourOffId, palette::background);
+    applyButton.setTooltip ("Apply the script (Ctrl or Cmd + Enter)");
+    applyButton.onClick = [this] { applyEditorScript(); };
+
+    detachButton.onClick = [this] { detachButtonClicked(); };
+
+    helpButton.setTitle ("Script syntax help");
+    helpButton.onClick = [this] { showHelp(); };
+
+    seedEditor.setInputRestrictions (maximumSeedDigits, "0123456789");
+    seedEditor.setTitle ("Random seed");
+    seedEditor.setText (juce::String (processorRef.getSeed()), false);
+    seedEditor.onReturnKey = [this] { applySeedText(); };
+    seedEditor.onFocusLost = [this] { applySeedText(); };
+
+    keyboard.setAvailableRange (lowestKeyboardNote, highestKeyboardNote);
+    keyboard.setLowestVisibleKey (lowestKeyboardNote);
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, palette::text.withBrightness (whiteKeyBrightness));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
+    keyboard.setTitle ("Audition keyboard");
+
+    attachLayerSliders();
+
+    if (processorRef.isScriptActive())
+        setStatus ("Script active.", false);
+
+    refreshFromProcessor();
+
+    setSize (initialWidth, initialHeight);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    startTimerHz (timerHz);
+}
+
+Editor::~Editor()
+{
+    stopTimer();
+
+    // A closed editor wants no more snapshots.
+    if (overviewShown)
+        processorRef.setSpectrumMode (false, false);
+
+    removeMouseListener (this);
+
+    for (auto* component : std::initializer_list<juce::Component*> { this, &codeEditor, &wrappedEditor, &seedEditor })
+        component->removeKeyListener (this);
+
+    scriptDocument.removeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)
+{
+    const auto& info = parameterInfos[(size_t) kind];
+    const juce::String name (info.name);
+
+    styleLabel (control.label, name, palette::mutedText, captionHeight);
+    control.label.setJustificationType (juce::Justification::centred);
+
+    auto& slider = control.slider;
+    slider.setTitle (name);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobBoxWidth, knobBoxHeight);
+    slider.setDoubleClickReturnValue (true, (double) info.defaultValue);
+    installParameterMenu (slider);
+
+    if (kind == ParameterIndex::pitch)
+        slider.setTooltip ("Relative pitch in semitones. A value of 1 moves up one half-step.");
+
+    addAndMakeVisible (slider);
+    addAndMakeVisible (control.label);
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    g.fillAll (palette::background);
+
+    if (! codeOnly)
+    {
+        g.setColour (palette::text);
+        g.setFont (uiFont (titleHeight, juce::Font::bold));
+        g.drawText ("Partiva", titleBox, juce::Justification::centredLeft, true);
+        drawPanel (g, waveformPanel);
+        drawPanel (g, layerControlsPanel);
+    }
+
+    drawPanel (g, scriptPanel);
+}
+
+} // namespace partiva

@@ -1,0 +1,313 @@
+#include "Editor.h"
+
+namespace partiva
+{
+namespace
+{
+// Margins of the window and of the panels.
+constexpr int windowMarginX = 18, windowMarginY = 14;
+constexpr int codeOnlyMargin = 14;
+constexpr int dividerThickness = 10;
+
+// Top strip, laid out from the right.
+constexpr int topStripHeight = 50;
+constexpr int spectrumButtonWidth = 100;
+constexpr int spectrumButtonSlot = 112;
+constexpr int outputAreaWidth = 190;
+constexpr int outputLabelWidth = 47;
+constexpr int outputSliderInset = 9;
+constexpr int topGapAfterOutput = 12;
+constexpr int savePresetWidth = 88;
+constexpr int topGapAfterSave = 5;
+constexpr int presetBoxWidth = 150;
+constexpr int topControlInset = 11;
+constexpr int gapBelowTopStrip = 9;
+
+// Keyboard along the bottom; 29 white keys span its notes.
+constexpr int keyboardHeight = 56;
+constexpr int gapAboveKeyboard = 12;
+constexpr float whiteKeyCount = 29.0f;
+
+// Column limits: the script panel keeps at least this width within the window's limits.
+constexpr int minimumLayerViewWidth = 207;
+constexpr int minimumCentreWidth = 404;
+constexpr int minimumScriptWidth = 270;
+constexpr int minimumLayerControlsHeight = 158;
+constexpr int minimumWaveformHeight = 130;
+constexpr int minimumSpectrumWidth = 180, maximumSpectrumWidth = 400;
+
+// Layer column.
+constexpr int layerHeaderHeight = 31;
+constexpr int layerHeaderInsetX = 5, layerHeaderInsetY = 2;
+constexpr int layersLabelWidth = 54;
+constexpr int layerCountSliderWidth = 105;
+
+// Waveform panel.
+constexpr int waveformPanelInset = 12;
+constexpr int waveformsLabelHeight = 21;
+constexpr int gapBelowWaveformsLabel = 4;
+constexpr int waveformRowHeight = 26;
+constexpr int slotButtonWidth = 32, gapBetweenSlots = 3, gapAfterSlots = 12;
+constexpr int freehandWidth = 70, gapAfterFreehand = 3, pointsWidth = 55, gapAfterPoints = 5, smoothWidth = 63;
+constexpr int shapeBoxWidth = 102;
+constexpr int gapAboveWaveEditor = 9;
+
+// Layer-controls panel: 2 rows of 4 knobs under the layer label.
+constexpr int layerControlsInsetX = 10, layerControlsInsetY = 7;
+constexpr int layerLabelHeight = 24, layerLabelWidth = 110;
+constexpr int knobColumns = 4;
+constexpr int maximumCaptionHeight = 17;
+constexpr int knobInsetX = 6, gapBelowCaption = 2, gapBelowKnob = 4;
+
+// Script panel.
+constexpr int scriptPanelInset = 11;
+constexpr int scriptHeaderHeight = 28;
+constexpr int codeViewButtonWidth = 28, helpButtonWidth = 26, wrapButtonWidth = 65, headerGap = 5;
+constexpr int gapBelowScriptHeader = 9;
+constexpr int statusSlotHeight = 34, statusTopTrim = 4;
+constexpr int bottomRowHeight = 29;
+constexpr int applyWidth = 66, gapBeforeApply = 4, detachWidth = 60, seedLabelWidth = 34, seedEditorWidth = 86;
+constexpr int gapAboveBottomRow = 9;
+
+// The upper bound is tested first, so a bound below the lower one gives the upper bound.
+int clampSize (int value, int lowest, int highest)
+{
+    return value > highest ? highest : juce::jmax (value, lowest);
+}
+} // namespace
+
+void Editor::resized()
+{
+    if (resizing)
+        return;
+
+    if (codeOnly)
+    {
+        scriptPanel = getLocalBounds().reduced (codeOnlyMargin);
+        layoutScriptPanel();
+        return;
+    }
+
+    const auto extra = spectrumExtraWidth();
+    auto area = getLocalBounds().withWidth (juce::jmax (0, getWidth() - extra)).reduced (windowMarginX, windowMarginY);
+    const auto w = area.getWidth();
+
+    auto top = area.removeFromTop (topStripHeight);
+    spectrumButton.setBounds (getLocalBounds().reduced (windowMarginX, windowMarginY)
+                                  .removeFromTop (topStripHeight)
+                                  .removeFromRight (spectrumButtonWidth)
+                                  .reduced (0, topControlInset));
+    top.removeFromRight (spectrumButtonSlot);
+    auto outputArea = top.removeFromRight (outputAreaWidth);
+    outputLabel.setBounds (outputArea.removeFromLeft (outputLabelWidth));
+    outputSlider.setBounds (outputArea.reduced (0, outputSliderInset));
+    top.removeFromRight (topGapAfterOutput);
+    savePresetButton.setBounds (top.removeFromRight (savePresetWidth).reduced (0, topControlInset));
+    top.removeFromRight (topGapAfterSave);
+    presetBox.setBounds (top.removeFromRight (presetBoxWidth).reduced (0, topControlInset));
+
+    area.removeFromTop (gapBelowTopStrip);
+
+    const auto keyboardArea = area.removeFromBottom (keyboardHeight);
+    keyboard.setKeyWidth (juce::jmax ((float) w / whiteKeyCount, 1.0f));
+    keyboard.setBounds (keyboardArea);
+    area.removeFromBottom (gapAboveKeyboard);
+
+    if (spectrumView.isVisible())
+    {
+        spectrumDivider.setBounds (area.getRight(), area.getY(), dividerThickness, area.getHeight());
+        spectrumView.setBounds (spectrumDivider.getRight(), area.getY(), spectrumWidth, area.getHeight());
+    }
+
+    layerViewWidth = clampSize (layerViewWidth, minimumLayerViewWidth,
+                                juce::jmax (minimumLayerViewWidth + minimumScriptWidth,
+                                           w - minimumCentreWidth - 2 * dividerThickness) - minimumScriptWidth);
+    centreColumnWidth = clampSize (centreColumnWidth, minimumCentreWidth,
+                                   juce::jmax (minimumCentreWidth, w - layerViewWidth - 2 * dividerThickness - minimumScriptWidth));
+
+    auto column = area.removeFromLeft (layerViewWidth);
+    auto header = column.removeFromTop (layerHeaderHeight).reduced (layerHeaderInsetX, layerHeaderInsetY);
+    layersLabel.setBounds (header.removeFromLeft (layersLabelWidth));
+    layerCountSlider.setBounds (header.removeFromLeft (layerCountSliderWidth));
+    layerOverview.setBounds (column);
+
+    layerViewDivider.setBounds (area.removeFromLeft (dividerThickness));
+
+    // Below the window's limits (a host may force that) the script panel shrinks to nothing.
+    scriptPanel = area.removeFromRight (juce::jmax (0, area.getWidth() - centreColumnWidth - dividerThickness));
+    scriptDivider.setBounds (area.removeFromRight (dividerThickness));
+    auto centre = area;
+
+    layerControlsHeight = clampSize (layerControlsHeight, minimumLayerControlsHeight,
+                                     juce::jmax (minimumLayerControlsHeight,
+                                                 centre.getHeight() - minimumWaveformHeight - dividerThickness));
+    layerControlsPanel = centre.removeFromBottom (layerControlsHeight);
+    controlsDivider.setBounds (centre.removeFromBottom (dividerThickness));
+    waveformPanel = centre;
+
+    auto inner = waveformPanel.reduced (waveformPanelInset);
+    waveformsLabel.setBounds (inner.removeFromTop (waveformsLabelHeight));
+    inner.removeFromTop (gapBelowWaveformsLabel);
+    auto row = inner.removeFromTop (waveformRowHeight);
+    waveAButton.setBounds (row.removeFromLeft (slotButtonWidth));
+    row.removeFromLeft (gapBetweenSlots);
+    waveBButton.setBounds (row.removeFromLeft (slotButtonWidth));
+    row.removeFromLeft (gapAfterSlots);
+    freehandButton.setBounds (row.removeFromLeft (freehandWidth));
+    row.removeFromLeft (gapAfterFreehand);
+    pointsButton.setBounds (row.removeFromLeft (pointsWidth));
+    row.removeFromLeft (gapAfterPoints);
+    smoothButton.setBounds (row.removeFromLeft (smoothWidth));
+    shapeBox.setBounds (row.removeFromRight (shapeBoxWidth));
+    inner.removeFromTop (gapAboveWaveEditor);
+    waveEditor.setBounds (inner);
+
+    layoutLayerControls (layerControlsPanel.reduced (layerControlsInsetX, layerControlsInsetY));
+    layoutScriptPanel();
+}
+
+void Editor::layoutLayerControls (juce::Rectangle<int> inner)
+{
+    const auto labelRow = inner.removeFromTop (layerLabelHeight);
+    layerLabel.setBounds (labelRow.withWidth (juce::jmin (layerLabelWidth, labelRow.getWidth())));
+
+    const auto rowHeight = inner.getHeight() / 2;
+    const auto captionHeight = juce::jmax (0, juce::jmin (rowHeight - gapBelowCaption, maximumCaptionHeight));
+    const auto knobHeight = juce::jmax (0, rowHeight - captionHeight - gapBelowCaption - gapBelowKnob);
+
+    for (int i = 0; i < (int) layerControls.size(); ++i)
+    {
+        const auto c = i % knobColumns;
+        const auto r = i / knobColumns;
+        const auto left = inner.getX() + inner.getWidth() * c / knobColumns;
+        const auto right = inner.getX() + inner.getWidth() * (c + 1) / knobColumns;
+        const auto rowTop = inner.getY() + r * rowHeight;
+
+        auto& control = layerControls[(size_t) i];
+        control.label.setBounds (left, rowTop, right - left, captionHeight);
+        control.slider.setBounds (left + knobInsetX, rowTop + captionHeight + gapBelowCaption,
+                                  juce::jmax (0, right - left - 2 * knobInsetX), knobHeight);
+    }
+}
+
+void Editor::layoutScriptPanel()
+{
+    auto inner = scriptPanel.reduced (scriptPanelInset);
+
+    auto header = inner.removeFromTop (scriptHeaderHeight);
+    codeViewButton.setBounds (header.removeFromRight (codeViewButtonWidth));
+    header.removeFromRight (headerGap);
+    helpButton.setBounds (header.removeFromRight (helpButtonWidth));
+    header.removeFromRight (headerGap);
+    wrapButton.setBounds (header.removeFromRight (wrapButtonWidth));
+    scriptLabel.setBounds (header);
+
+    inner.removeFromTop (gapBelowScriptHeader);
+    statusLabel.setBounds (inner.removeFromBottom (statusSlotHeight).withTrimmedTop (statusTopTrim));
+
+    auto bottomRow = inner.removeFromBottom (bottomRowHeight);
+    applyButton.setBounds (bottomRow.removeFromRight (applyWidth));
+    bottomRow.removeFromRight (gapBeforeApply);
+    detachButton.setBounds (bottomRow.removeFromRight (detachWidth));
+    seedLabel.setBounds (bottomRow.removeFromLeft (seedLabelWidth));
+    seedEditor.setBounds (bottomRow.removeFromLeft (seedEditorWidth));
+
+    inner.removeFromBottom (gapAboveBottomRow);
+    codeEditor.setBounds (inner);
+    wrappedEditor.setBounds (inner);
+}
+
+void Editor::setCodeOnly (bool on)
+{
+    codeOnly = on;
+
+    codeViewButton.setToggleState (on, juce::dontSendNotification);
+    codeViewButton.setTitle (on ? "Restore full editor" : "Show code only");
+    codeViewButton.setTooltip (on ? "Restore full editor (Escape)" : "Expand the script editor");
+
+    for (auto* component : std::initializer_list<juce::Component*> {
+             &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel, &waveEditor,
+             &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox, &presetBox,
+             &savePresetButton, &layerOverview, &layerViewDivider, &scriptDivider, &controlsDivider, &keyboard,
+             &spectrumButton })
+        component->setVisible (! on);
+
+    for (auto& control : layerControls)
+    {
+        control.slider.setVisible (! on);
+        control.label.setVisible (! on);
+    }
+
+    const auto spectrumVisible = ! on && spectrumButton.getToggleState();
+    spectrumView.setVisible (spectrumVisible);
+    spectrumDivider.setVisible (spectrumVisible);
+
+    resized();
+    repaint();
+}
+
+void Editor::setSpectrumVisible (bool show)
+{
+    const auto base = getWidth() - spectrumExtraWidth();
+
+    spectrumView.setVisible (show);
+    spectrumDivider.setVisible (show);
+
+    const auto triangle = (juce::juce_wchar) (show ? 0x25c2 : 0x25b8);
+    spectrumButton.setButtonText ("Spectrum  " + juce::String::charToString (triangle));
+
+    resizeForSpectrum (base);
+}
+
+void Editor::resizeForSpectrum (int baseWidth)
+{
+    const auto extra = spectrumExtraWidth();
+
+    {
+        // The framework's own resize calls in between would lay out a half-changed state.
+        const juce::ScopedValueSetter<bool> guard (resizing, true);
+        setResizeLimits (minimumWidth + extra, minimumHeight, maximumWidth + extra, maximumHeight);
+        setSize (baseWidth + extra, getHeight());
+    }
+
+    resized();
+    repaint();
+}
+
+int Editor::spectrumExtraWidth() const
+{
+    return spectrumView.isVisible() ? spectrumWidth + dividerThickness : 0;
+}
+
+void Editor::layerViewDividerMoved (int delta)
+{
+    layerViewWidth = clampSize (layerViewWidth + delta, minimumLayerViewWidth,
+                                scriptPanel.getWidth() + layerViewWidth - minimumScriptWidth);
+    resized();
+    repaint();
+}
+
+void Editor::scriptDividerMoved (int delta)
+{
+    centreColumnWidth = clampSize (centreColumnWidth + delta, minimumCentreWidth,
+                                   scriptPanel.getWidth() + centreColumnWidth - minimumScriptWidth);
+    resized();
+    repaint();
+}
+
+void Editor::controlsDividerMoved (int delta)
+{
+    layerControlsHeight = clampSize (layerControlsHeight - delta, minimumLayerControlsHeight,
+                                     waveformPanel.getHeight() + layerControlsHeight - minimumWaveformHeight);
+    resized();
+    repaint();
+}
+
+void Editor::spectrumDividerMoved (int delta)
+{
+    const auto base = getWidth() - spectrumExtraWidth();
+    spectrumWidth = clampSize (spectrumWidth + delta, minimumSpectrumWidth, maximumSpectrumWidth);
+    resizeForSpectrum (base);
+}
+
+} // namespace partiva

@@ -1,0 +1,248 @@
+#include "Editor.h"
+
+#include "../processor/ParameterLayout.h"
+
+namespace partiva
+{
+namespace
+{
+// The sliders whose lock the refresh keeps in step, after the eight layer knobs.
+constexpr ParameterIndex layerCountKind = ParameterIndex::layers;
+constexpr ParameterIndex outputKind = ParameterIndex::output;
+} // namespace
+
+void Editor::timerCallback()
+{
+    const auto spectrum = spectrumView.isShowing();
+    const auto overview = layerOverview.isShowing();
+
+    // The processor hears of a change of the visible views once, not on every tick.
+    if (overview != overviewShown || spectrum != spectrumShown)
+    {
+        overviewShown = overview;
+        spectrumShown = spectrum;
+        processorRef.setSpectrumMode (spectrum || overview, spectrum);
+    }
+
+    const auto pulled = processorRef.pullSpectrumSnapshot (spectrumSnapshot);
+    const auto changed = processorRef.stateVersion.load() != seenStateVersion;
+
+    if (changed)
+        refreshFromProcessor();
+    else if (overviewShown)
+        refreshLayerOverview();
+
+    if (processorRef.takeInvalidValueFlag())
+        setStatus ("A formula returned an invalid value. Using its applied value.", true);
+
+    if (spectrumShown && (pulled || changed))
+        spectrumView.setData (spectrumSnapshot, selectedLayer);
+}
+
+void Editor::refreshFromProcessor()
+{
+    // Read first: a change that arrives during the refresh brings one more at the next tick.
+    seenStateVersion = processorRef.stateVersion.load();
+
+    for (size_t k = 0; k < layerControls.size(); ++k)
+        layerControls[k].slider.setLocked (processorRef.isFormulaDriven (layerControlOrder[k]));
+
+    layerCountSlider.setLocked (processorRef.isFormulaDriven (layerCountKind));
+    layerCountSlider.setEnabled (! layerCountSlider.locked);
+    outputSlider.setLocked (processorRef.isFormulaDriven (outputKind));
+
+    detachButton.setEnabled (processorRef.isScriptActive());
+
+    // Only a different text is written, so the caret, selection and undo history of a user who
+    // is typing survive refreshes.
+    const auto text = processorRef.getDraftText();
+    if (scriptDocument.getAllContent() != text)
+    {
+        const juce::ScopedValueSetter<bool> guard (syncingDocument, true);
+        scriptDocument.replaceAllContent (text);
+        scriptDocument.clearUndoHistory();
+
+        if (wrappedEditor.isVisible())
+            wrappedEditor.setText (scriptDocument.getAllContent(), false);
+    }
+
+    setWrapMode (processorRef.wrapCode);
+
+    const auto fixed = processorRef.scriptSetsSeed();
+    seedEditor.setEnabled (! fixed);
+    seedEditor.setTooltip (fixed ? "The active script sets the seed." : "Seed for this patch");
+
+    // A seed being typed is not overwritten while the field has the focus.
+    if (fixed || ! seedEditor.hasKeyboardFocus (false))
+        seedEditor.setText (juce::String (processorRef.getSeed()), false);
+
+    refreshWaveEditor();
+    refreshLayerOverview();
+}
+
+void Editor::refreshLayerOverview()
+{
+    const auto snapshot = processorRef.previewLayerValues (spectrumSnapshot);
+
+    if (! draggingLayerCount)
+        layerCountSlider.setValue ((double) snapshot.layerCount, juce::dontSendNotification);
+
+    if (selectedLayer >= snapshot.layerCount)
+    {
+        selectedLayer = snapshot.layerCount - 1;
+        layerLabel.setText ("Layer " + juce::String (snapshot.layerCount), juce::dontSendNotification);
+        attachLayerSliders();
+    }
+
+    layerOverview.setValues (snapshot, selectedLayer);
+}
+
+void Editor::selectLayer (int layer)
+{
+    const auto count = processorRef.effectiveLayerCount();
+    const auto target = layer > count - 1 ? count - 1 : juce::jmax (0, layer);
+
+    if (target == selectedLayer)
+        return;
+
+    selectedLayer = target;
+    layerLabel.setText ("Layer " + juce::String (target + 1), juce::dontSendNotification);
+
+    attachLayerSliders();
+    refreshFromProcessor();
+
+    if (spectrumView.isVisible())
+        spectrumView.setData (spectrumSnapshot, selectedLayer);
+}
+
+void Editor::attachLayerSliders()
+{
+    for (size_t k = 0; k < layerControls.size(); ++k)
+    {
+        const auto kind = layerControlOrder[k];
+        auto& slider = layerControls[k].slider;
+
+        layerAttachments[k].reset();
+
+        const auto id = parameterId (kind, selectedLayer);
+        slider.parameter = processorRef.parameters.getParameter (id);
+        layerAttachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            processorRef.parameters, id, slider);
+
+        // The attachment derives the double-click value from the normalised default, which the
+        // skewed ranges round; the knob returns to the kind's default exactly.
+        slider.setDoubleClickReturnValue (true, (double) parameterInfos[(size_t) kind].defaultValue);
+        setValueTextFunctions (slider, kind);
+    }
+}
+
+void Editor::selectWaveformSlot (int slot)
+{
+    waveformSlot = slot;
+    refreshWaveEditor();
+}
+
+void Editor::refreshWaveEditor()
+{
+    const auto edited = processorRef.getWaveform (waveformSlot);
+    const auto other = processorRef.getWaveform (1 - waveformSlot);
+    waveEditor.setWaveforms (edited, other, waveformSlot);
+
+    waveAButton.setToggleState (waveformSlot == 0, juce::dontSendNotification);
+    waveBButton.setToggleState (waveformSlot == 1, juce::dontSendNotification);
+    freehandButton.setToggleState (edited.mode == WaveformMode::freehand, juce::dontSendNotification);
+    pointsButton.setToggleState (edited.mode == WaveformMode::points, juce::dontSendNotification);
+}
+
+void Editor::editWaveform (const std::function<void (Waveform&)>& operation)
+{
+    auto waveform = processorRef.getWaveform (waveformSlot);
+    operation (waveform);
+    processorRef.setWaveform (waveformSlot, waveform);
+    refreshWaveEditor();
+}
+
+void Editor::shapeBoxChanged()
+{
+    const auto id = shapeBox.getSelectedId();
+
+    if (id >= 1)
+        editWaveform ([shape = id - 1] (Waveform& w) { setWaveformShape (w, shape); });
+
+    // Back to "Load shape", so that choosing the same shape again applies it again.
+    shapeBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+void Editor::layerCountDragStarted()
+{
+    draggingLayerCount = true;
+
+    if (layerCountAttachment != nullptr)
+        layerCountAttachment->beginGesture();
+}
+
+void Editor::layerCountValueChanged()
+{
+    const auto value = (float) layerCountSlider.getValue();
+
+    if (layerCountAttachment != nullptr)
+    {
+        if (draggingLayerCount)
+            layerCountAttachment->setValueAsPartOfGesture (value);
+        else
+            layerCountAttachment->setValueAsCompleteGesture (value);
+    }
+
+    refreshLayerOverview();
+}
+
+void Editor::layerCountDragEnded()
+{
+    if (layerCountAttachment != nullptr)
+        layerCountAttachment->endGesture();
+
+    draggingLayerCount = false;
+}
+
+void Editor::mouseDown (const juce::MouseEvent& event)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || ! isParentOf (focused))
+        return;
+
+    if (dynamic_cast<juce::TextEditor*> (focused) == nullptr && dynamic_cast<juce::CodeEditorComponent*> (focused) == nullptr)
+        return;
+
+    // A press anywhere else ends text editing; for the seed field that applies the typed seed.
+    auto* pressed = event.eventComponent;
+    if (pressed != focused && ! focused->isParentOf (pressed))
+        focused->giveAwayKeyboardFocus();
+}
+
+int Editor::getControlParameterIndex (juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr && c != this; c = c->getParentComponent())
+        if (auto* slider = dynamic_cast<ParameterSlider*> (c))
+            return slider->parameter != nullptr ? slider->parameter->getParameterIndex() : -1;
+
+    return -1;
+}
+
+void Editor::codeDocumentTextInserted (const juce::String&, int)
+{
+    storeDraftText();
+}
+
+void Editor::codeDocumentTextDeleted (int, int)
+{
+    storeDraftText();
+}
+
+void Editor::storeDraftText()
+{
+    if (! syncingDocument)
+        processorRef.setDraftText (scriptDocument.getAllContent());
+}
+
+} // namespace partiva
