@@ -14,6 +14,13 @@
  #include <dlfcn.h>
 #endif
 
+namespace juce
+{
+// JUCE's own step of its message loop (the loop of a program's main function), declared by
+// juce_events for its message manager.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace partiva
 {
 
@@ -69,6 +76,7 @@ struct EditorTestAccess
     static int centreColumnWidth (const Editor& e) { return e.centreColumnWidth; }
     static int layerControlsHeight (const Editor& e) { return e.layerControlsHeight; }
     static int spectrumWidth (const Editor& e) { return e.spectrumWidth; }
+    static std::uint64_t seenStateVersion (const Editor& e) { return e.seenStateVersion; }
     static bool codeOnly (const Editor& e) { return e.codeOnly; }
     static bool draggingLayerCount (const Editor& e) { return e.draggingLayerCount; }
     static bool fileChooserOpen (const Editor& e) { return e.fileChooser != nullptr; }
@@ -76,6 +84,8 @@ struct EditorTestAccess
 
     static void selectLayer (Editor& e, int layer) { e.selectLayer (layer); }
     static void openPresetChooser (Editor& e, bool save) { e.openPresetChooser (save); }
+    static juce::FileChooser& chooser (Editor& e) { return *e.fileChooser; }
+    static void finishChooser (Editor& e, bool save) { e.presetChooserFinished (save, *e.fileChooser); }
     static void presetFileChosen (Editor& e, bool save, const juce::File& file) { e.presetFileChosen (save, file); }
     static juce::PopupMenu parameterMenu (Editor& e, ParameterSlider& slider) { return e.makeParameterMenu (slider); }
 };
@@ -144,6 +154,15 @@ struct EditorRig
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
     std::unique_ptr<Editor> editor = std::make_unique<Editor> (*processor);
 };
+
+// Delivers what JUCE has posted to itself meanwhile, as the message loop would: a text editor's
+// change and Return notifications, for example.
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
 
 // A click as the button's own handling delivers it: a button that toggles changes its state and
 // notifies, as JUCE's toggle action does; any other one runs its click callback.

@@ -1,0 +1,250 @@
+#include "EditorTestRig.h"
+
+#include "processor/PatchStateTestHelpers.h"
+
+namespace partiva::test
+{
+namespace
+{
+// A preset dialog's choice, as the dialog's completion hands it over.
+void choose (Editor& e, bool save, const juce::File& file)
+{
+    Access::presetFileChosen (e, save, file);
+}
+
+void choosePreset (Editor& e, int id)
+{
+    Access::presetBox (e).setSelectedId (id, juce::sendNotificationSync);
+}
+} // namespace
+
+TEST (EditorFactoryPresets, ChoosingAPresetLoadsItAndResetsTheBox)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    Access::selectLayer (e, 0);
+    setPlainValue (*rig.processor, "layer_count", 8.0f);
+    Access::selectLayer (e, 5);
+    ASSERT_EQ (Access::selectedLayer (e), 5);
+
+    choosePreset (e, 2); // "Droop": 10 layers of formulas, no seed statement
+
+    EXPECT_EQ (Access::presetBox (e).getSelectedId(), 0);
+    EXPECT_EQ (rig.status(), "Loaded Droop.");
+    EXPECT_EQ (rig.statusColour(), palette::mutedText);
+    EXPECT_EQ (Access::selectedLayer (e), 0);
+    EXPECT_EQ (Access::layerLabel (e).getText(), "Layer 1");
+    EXPECT_EQ (rig.script(), factoryPresets()[1].scriptText);
+    EXPECT_EQ (Access::layerCountSlider (e).getValue(), 10.0);
+    EXPECT_TRUE (Access::layerControl (e, 2).slider.locked); // gain follows a formula
+
+    // Choosing it again reloads it over the edits made since.
+    rig.setScript ("edited");
+    Access::layerControl (e, 3).slider.setValue (0.5);
+    const auto version = rig.processor->stateVersion.load();
+    choosePreset (e, 2);
+
+    EXPECT_EQ (rig.script(), factoryPresets()[1].scriptText);
+    EXPECT_EQ (rig.processor->stateVersion.load(), version + 1);
+    EXPECT_EQ (rig.status(), "Loaded Droop.");
+    EXPECT_EQ (Access::presetBox (e).getSelectedId(), 0);
+}
+
+TEST (EditorFactoryPresets, PresetThatSetsASeedShowsIt)
+{
+    EditorRig rig;
+    choosePreset (*rig.editor, 3); // "Glass Bells" begins with seed(142)
+
+    EXPECT_EQ (rig.status(), "Loaded Glass Bells.");
+    EXPECT_EQ (Access::seedEditor (*rig.editor).getText(), "142");
+    EXPECT_FALSE (Access::seedEditor (*rig.editor).isEnabled());
+}
+
+class EditorPresetFilesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::createTempFile ("partiva-editor-presets");
+    EditorRig rig;
+    Editor& e = *rig.editor;
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory().wasOk()); }
+};
+
+TEST_F (EditorPresetFilesTest, SavingAddsTheExtensionOrRefusesAnother)
+{
+    struct SaveCase
+    {
+        const char* chosen;
+        const char* written;  // null: nothing is written
+        const char* status;
+    };
+
+    const SaveCase cases[] {
+        { "Pad", "Pad.partiva-preset", "Saved Pad." },
+        { "Pad.txt", nullptr, "Use the .partiva-preset file extension." },
+        { "Pad.PARTIVA-PRESET", "Pad.PARTIVA-PRESET", "Saved Pad." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        choose (e, true, folder.getChildFile (c.chosen));
+
+        EXPECT_EQ (rig.status(), c.status);
+        EXPECT_EQ (rig.statusColour(), c.written != nullptr ? palette::mutedText : palette::error);
+        EXPECT_EQ (Access::lastPresetFolder (e), folder);
+
+        juce::Array<juce::File> files;
+        folder.findChildFiles (files, juce::File::findFiles, false);
+
+        if (c.written == nullptr)
+        {
+            EXPECT_TRUE (files.isEmpty());
+            continue;
+        }
+
+        ASSERT_EQ (files.size(), 1);
+        EXPECT_EQ (files[0].getFileName(), c.written);
+        EXPECT_TRUE (files[0].loadFileAsString().startsWith ("<?xml"));
+    }
+}
+
+TEST_F (EditorPresetFilesTest, SavedPresetLoadsBack)
+{
+    rig.apply ("layers = 3\ndef pan(index):\n    return 0.25\n");
+    choose (e, true, folder.getChildFile ("Pad"));
+    ASSERT_EQ (rig.status(), "Saved Pad.");
+
+    choosePreset (e, 1); // "Default" again
+    ASSERT_FALSE (rig.processor->isScriptActive());
+
+    choose (e, false, folder.getChildFile ("Pad.partiva-preset"));
+    EXPECT_EQ (rig.status(), "Loaded Pad.");
+    EXPECT_TRUE (rig.processor->isScriptActive());
+    EXPECT_EQ (rig.script(), "layers = 3\ndef pan(index):\n    return 0.25\n");
+    EXPECT_TRUE (Access::layerControl (e, 3).slider.locked);
+    EXPECT_EQ (Access::layerCountSlider (e).getValue(), 3.0);
+}
+
+TEST_F (EditorPresetFilesTest, ScriptFilesLoadByTheirName)
+{
+    const auto script = folder.getChildFile ("Warm.PARTIVA-PY");
+    ASSERT_TRUE (script.replaceWithText ("# Waveforms: saw, square\nlayers = 2\n"));
+
+    choose (e, false, script);
+    EXPECT_EQ (rig.status(), "Loaded Warm.");
+    EXPECT_EQ (Access::layerCountSlider (e).getValue(), 2.0);
+}
+
+TEST_F (EditorPresetFilesTest, FailuresChangeOnlyTheStatusLine)
+{
+    struct LoadFailure
+    {
+        const char* fileName;
+        const char* content; // null: the file does not exist
+        const char* message;
+    };
+
+    const LoadFailure failures[] {
+        { "Missing.partiva-preset", nullptr, "Could not read Missing.partiva-preset." },
+        { "Broken.partiva-preset", "not xml at all", "Could not read the Partiva preset." },
+        { "Pulse.partiva-py", "# Waveforms: pulse, sine\nlayers = 2\n", "Pulse - " },
+    };
+
+    rig.apply ("def gain(index):\n    return 0.4\n");
+    Access::seedEditor (e).setText ("55", false);
+
+    for (const auto& failure : failures)
+    {
+        SCOPED_TRACE (failure.fileName);
+        const auto file = folder.getChildFile (failure.fileName);
+        if (failure.content != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (failure.content));
+        }
+
+        const auto before = recordPatch (*rig.processor);
+        choose (e, false, file);
+
+        EXPECT_TRUE (rig.status().startsWith (failure.message)) << rig.status();
+        EXPECT_EQ (rig.statusColour(), palette::error);
+        expectPatchUnchanged (before, *rig.processor);
+        EXPECT_EQ (rig.script(), "def gain(index):\n    return 0.4\n");
+        EXPECT_EQ (Access::seedEditor (e).getText(), "55");
+        EXPECT_TRUE (Access::layerControl (e, 2).slider.locked);
+    }
+}
+
+TEST_F (EditorPresetFilesTest, CancelledDialogReportsNothing)
+{
+    Access::lastPresetFolder (e) = folder;
+    Access::statusLabel (e).setText ("earlier", juce::dontSendNotification);
+
+    choose (e, false, {});
+    choose (e, true, {});
+
+    EXPECT_EQ (rig.status(), "earlier");
+    EXPECT_EQ (Access::lastPresetFolder (e), folder);
+}
+
+TEST_F (EditorPresetFilesTest, LoadingFromAnotherFolderMovesTheNextDialogThere)
+{
+    const auto other = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (other.createDirectory().wasOk());
+    const auto script = other.getChildFile ("Thin.partiva-py");
+    ASSERT_TRUE (script.replaceWithText ("layers = 1\n"));
+
+    Access::lastPresetFolder (e) = folder;
+    choose (e, false, script);
+    EXPECT_EQ (Access::lastPresetFolder (e), other);
+}
+
+TEST_F (EditorPresetFilesTest, OneDialogAtATime)
+{
+    ignoreWindowManagerErrors();
+    Access::lastPresetFolder (e) = folder; // keeps the user's documents folder out of it
+
+    Access::openPresetChooser (e, true);
+    ASSERT_TRUE (Access::fileChooserOpen (e));
+    const auto* first = &Access::chooser (e);
+
+    click (Access::savePresetButton (e));
+    Access::presetBox (e).setSelectedId (10000, juce::sendNotificationSync);
+    EXPECT_EQ (&Access::chooser (e), first);
+    EXPECT_EQ (Access::presetBox (e).getSelectedId(), 0);
+
+    // The dialog's completion, cancelled: the next request opens a new one.
+    Access::finishChooser (e, true);
+    EXPECT_FALSE (Access::fileChooserOpen (e));
+    EXPECT_EQ (rig.status(), "");
+
+    Access::openPresetChooser (e, false);
+    EXPECT_TRUE (Access::fileChooserOpen (e));
+    // Closing the editor with the dialog open takes the dialog with it.
+}
+
+TEST (EditorPresetFolder, DefaultFolderIsCreatedInTheDocumentsFolder)
+{
+    const auto documents = juce::File::createTempFile ("partiva-documents");
+    ASSERT_TRUE (documents.createDirectory().wasOk());
+
+    const auto folder = defaultPresetFolder (documents);
+    EXPECT_EQ (folder, documents.getChildFile ("Partiva Presets"));
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (defaultPresetFolder (documents), folder); // an existing folder is used as it is
+
+    // Where the folder cannot be made, the documents folder itself serves.
+    const auto blocked = documents.getChildFile ("blocked");
+    ASSERT_TRUE (blocked.createDirectory().wasOk());
+    ASSERT_TRUE (blocked.getChildFile ("Partiva Presets").replaceWithText ("a file in the way"));
+    EXPECT_EQ (defaultPresetFolder (blocked), blocked);
+
+    documents.deleteRecursively();
+}
+
+} // namespace partiva::test
