@@ -1,0 +1,96 @@
+// The editor's 30 Hz timer with an idle processor: what every tick costs when nothing has
+// changed, with no view on screen, with the layer overview on screen (it is refreshed on every
+// tick), and with the spectrum shown as well. Needs an X display (tests/editor/with-display.sh).
+
+#include "editor/Editor.h"
+#include "processor/Processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
+namespace partiva
+{
+
+// Lets the benchmark show the spectrum panel as its button does.
+struct EditorTestAccess
+{
+    static void showSpectrum (Editor& editor) { editor.setSpectrumVisible (true); }
+};
+
+namespace
+{
+enum class Shown
+{
+    nothing,
+    overview,
+    overviewAndSpectrum
+};
+
+// A bare X server lacks the window manager's atoms that JUCE sets on new windows; JUCE's own
+// programs ignore the resulting errors, and so does this one.
+void ignoreWindowManagerErrors()
+{
+   #if JUCE_LINUX
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto* set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+   #endif
+}
+
+void timerTick (benchmark::State& state, Shown shown)
+{
+    auto processor = std::make_unique<Processor>();
+    processor->prepareToPlay (48000.0, 512);
+    auto editor = std::make_unique<Editor> (*processor);
+
+    if (shown != Shown::nothing)
+    {
+        ignoreWindowManagerErrors();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    if (shown == Shown::overviewAndSpectrum)
+        EditorTestAccess::showSpectrum (*editor);
+
+    // The first tick tells the processor what shows; the measured ones find nothing new.
+    editor->timerCallback();
+
+    for (auto _ : state)
+        editor->timerCallback();
+
+    editor.reset();
+}
+
+void BM_TimerIdleNothingShown (benchmark::State& state) { timerTick (state, Shown::nothing); }
+void BM_TimerIdleOverviewShown (benchmark::State& state) { timerTick (state, Shown::overview); }
+void BM_TimerIdleSpectrumShown (benchmark::State& state) { timerTick (state, Shown::overviewAndSpectrum); }
+
+BENCHMARK (BM_TimerIdleNothingShown);
+BENCHMARK (BM_TimerIdleOverviewShown);
+BENCHMARK (BM_TimerIdleSpectrumShown);
+} // namespace
+} // namespace partiva
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

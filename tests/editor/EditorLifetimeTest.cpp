@@ -1,0 +1,143 @@
+#include "EditorTestRig.h"
+
+#include "processor/ProcessorTestAccess.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace partiva::test
+{
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 256;
+constexpr std::uint32_t scriptSeed = 5u;
+const juce::String playedScript = "layers = 6\n"
+                                  "def pitch(ltime, index):\n    return 12 * log2(index) + 0.1 * sin(tau * ltime)\n"
+                                  "def pan(index):\n    return rand(-0.5, 0.5)\n";
+
+// The block's MIDI: a new note every block and an older one ending, at moving positions.
+void fillMidi (juce::MidiBuffer& midi, int block)
+{
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 90), (block * 13) % blockSize);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block + 12) % 24), (block * 7) % blockSize);
+}
+
+// One number per block that changes with any bit of its samples.
+std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t bits;
+            const auto sample = buffer.getSample (c, i);
+            std::memcpy (&bits, &sample, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    return hash;
+}
+
+void prepare (Processor& processor)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::String error;
+    ASSERT_TRUE (processor.applyScript (playedScript, scriptSeed, error)) << error;
+}
+
+// Plays block after block on a thread of its own, as a device's audio thread would, at about
+// the pace of a real device, until told to stop.
+class PacedPlayer
+{
+public:
+    explicit PacedPlayer (Processor& processor)
+        : thread ([this, &processor] { play (processor); })
+    {
+    }
+
+    ~PacedPlayer() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::vector<std::uint64_t> hashes;
+
+private:
+    void play (Processor& processor)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+
+        for (int block = 0; running.load(); ++block)
+        {
+            fillMidi (midi, block);
+            processor.processBlock (buffer, midi);
+            hashes.push_back (hashOf (buffer));
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    }
+
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+} // namespace
+
+TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
+{
+    ignoreWindowManagerErrors();
+    Processor processor;
+    prepare (processor);
+
+    PacedPlayer player (processor);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        // As a wrapper does it: the processor knows its editor until just before deleting it.
+        auto* editor = dynamic_cast<Editor*> (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        if (i % 2 == 0)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+
+        if (i % 4 == 0)
+            click (Access::spectrumButton (*editor));
+
+        for (int tick = 0; tick < 3; ++tick)
+            editor->timerCallback();
+
+        processor.editorBeingDeleted (editor);
+        delete editor;
+    }
+
+    player.stop();
+
+    EXPECT_EQ (ProcessorTestAccess::spectrumMode (processor), 0);
+    EXPECT_FALSE (processor.takeInvalidValueFlag());
+    ASSERT_GT (player.hashes.size(), 0u);
+
+    // The same blocks played by an instance that never had an editor.
+    Processor reference;
+    prepare (reference);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t block = 0; block < player.hashes.size(); ++block)
+    {
+        fillMidi (midi, (int) block);
+        reference.processBlock (buffer, midi);
+        ASSERT_EQ (hashOf (buffer), player.hashes[block]) << "block " << block << " of " << player.hashes.size();
+    }
+}
+
+} // namespace partiva::test

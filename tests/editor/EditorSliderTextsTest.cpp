@@ -1,0 +1,142 @@
+#include "EditorTestRig.h"
+
+#include "processor/PatchStateTestHelpers.h"
+
+namespace partiva::test
+{
+namespace
+{
+juce::Slider& sliderFor (Editor& e, ParameterIndex kind)
+{
+    if (kind == ParameterIndex::output)
+        return Access::outputSlider (e);
+
+    for (int k = 0; k < 8; ++k)
+        if (layerControlOrder[(size_t) k] == kind)
+            return Access::layerControl (e, k).slider;
+
+    ADD_FAILURE() << "no slider for kind " << (int) kind;
+    return Access::outputSlider (e);
+}
+
+juce::String textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText();
+
+    return {};
+}
+
+juce::PopupMenu::Item firstItem (const juce::PopupMenu& menu)
+{
+    juce::PopupMenu::MenuItemIterator items (menu);
+    return items.next() ? items.getItem() : juce::PopupMenu::Item();
+}
+} // namespace
+
+TEST (EditorSliderTexts, ValuesShowAndReadInTheirKindsForm)
+{
+    struct TextCase
+    {
+        ParameterIndex kind;
+        double value;
+        const char* text;
+    };
+
+    const TextCase shown[] {
+        { ParameterIndex::output, 0.7, "70%" },         { ParameterIndex::output, 0.125, "12.5%" },
+        { ParameterIndex::output, 0.0, "0%" },          { ParameterIndex::layerMorph, 0.333333333, "33.3333%" },
+        { ParameterIndex::pitch, 12.0, "12.000 st" },   { ParameterIndex::pitch, 0.0, "0.000 st" },
+        { ParameterIndex::pitch, -0.01, "-0.010 st" },  { ParameterIndex::attack, 0.025, "0.025 s" },
+        { ParameterIndex::decay, 0.22, "0.220 s" },     { ParameterIndex::release, 20.0, "20.000 s" },
+        { ParameterIndex::sustain, 0.65, "0.65" },      { ParameterIndex::gain, 0.7, "0.70" },
+        { ParameterIndex::pan, -1.0, "-1.00" },
+    };
+
+    const TextCase read[] {
+        { ParameterIndex::output, 0.5, "50" },          { ParameterIndex::output, 0.5, "50%" },
+        { ParameterIndex::output, 0.5, "  50 %" },      { ParameterIndex::output, 0.0, "loud" },
+        { ParameterIndex::layerMorph, 0.25, "25%" },    { ParameterIndex::pitch, 3.5, "3.5 st" },
+        { ParameterIndex::pitch, -12.0, "-12" },        { ParameterIndex::attack, 0.4, "0.4 s" },
+        { ParameterIndex::sustain, 0.3, "0.3" },        { ParameterIndex::pan, 0.0, "left" },
+    };
+
+    EditorRig rig;
+    for (const auto& c : shown)
+        EXPECT_EQ (sliderFor (*rig.editor, c.kind).getTextFromValue (c.value), c.text) << (int) c.kind << " " << c.value;
+
+    for (const auto& c : read)
+        EXPECT_DOUBLE_EQ (sliderFor (*rig.editor, c.kind).getValueFromText (c.text), c.value) << (int) c.kind << " " << c.text;
+}
+
+TEST (EditorSliderTexts, TextBoxesShowTheFormAtOnceAndAfterRebinding)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    EXPECT_EQ (textBoxOf (Access::outputSlider (e)), "70%");
+    EXPECT_EQ (textBoxOf (Access::layerControl (e, 0).slider), "0.000 st");
+    EXPECT_EQ (textBoxOf (Access::layerControl (e, 4).slider), "0.025 s");
+
+    setPlainValue (*rig.processor, "layer_count", 3.0f);
+    setPlainValue (*rig.processor, "layer3_pitch", 7.0f);
+    Access::selectLayer (e, 2);
+    EXPECT_EQ (textBoxOf (Access::layerControl (e, 0).slider), "7.000 st");
+    EXPECT_EQ (Access::layerControl (e, 0).slider.getTextFromValue (-2.5), "-2.500 st");
+    // Rebinding keeps the kinds' own double-click values.
+    EXPECT_EQ (Access::layerControl (e, 4).slider.getDoubleClickReturnValue(), (double) 0.025f);
+    // The layer count keeps JUCE's whole-number text.
+    EXPECT_EQ (textBoxOf (Access::layerCountSlider (e)), "3");
+}
+
+TEST (EditorParameterMenu, ResetToDefaultWhileUnlocked)
+{
+    EditorRig rig;
+    auto& gain = Access::layerControl (*rig.editor, 2).slider;
+    setPlainValue (*rig.processor, "layer1_gain", 0.2f);
+    HostListener host (*rig.processor);
+
+    const auto item = firstItem (Access::parameterMenu (*rig.editor, gain));
+    EXPECT_EQ (item.text, "Reset to default");
+    EXPECT_TRUE (item.isEnabled);
+    EXPECT_FALSE (item.isTicked);
+    ASSERT_TRUE (item.action != nullptr);
+
+    item.action();
+    EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_gain"), 0.7f);
+    EXPECT_EQ (host.gestureBegins.size(), 1u);
+    EXPECT_EQ (host.gestureEnds, 1);
+}
+
+TEST (EditorParameterMenu, ChoiceAfterTheEditorClosedTouchesNothing)
+{
+    EditorRig rig;
+    setPlainValue (*rig.processor, "output", 0.3f);
+    const auto item = firstItem (Access::parameterMenu (*rig.editor, Access::outputSlider (*rig.editor)));
+
+    rig.editor.reset();
+    item.action();
+    EXPECT_FLOAT_EQ (plainValue (*rig.processor, "output"), 0.3f);
+}
+
+TEST (EditorParameterMenu, RightClickOpensTheMenuAlsoOnLockedSliders)
+{
+    ignoreWindowManagerErrors();
+    EditorRig rig;
+    auto& e = *rig.editor;
+    rig.apply ("layers = 2\ndef gain(index):\n    return 0.4\n");
+
+    std::vector<juce::Slider*> sliders { &Access::layerCountSlider (e), &Access::outputSlider (e) };
+    for (int k = 0; k < 8; ++k)
+        sliders.push_back (&Access::layerControl (e, k).slider);
+
+    for (auto* slider : sliders)
+    {
+        SCOPED_TRACE (slider->getTitle());
+        slider->mouseDown (makeMouseEvent (*slider, 5.0f, 5.0f, rightButton));
+        slider->mouseUp (makeMouseEvent (*slider, 5.0f, 5.0f, rightButton));
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    }
+}
+
+} // namespace partiva::test
