@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -62,7 +63,15 @@ void Editor::setValueTextFunctions (ParameterSlider& slider, ParameterIndex kind
 {
     auto texts = valueTextsFor (kind);
     slider.textFromValueFunction = std::move (texts.textFromValue);
-    slider.valueFromTextFunction = std::move (texts.valueFromText);
+
+    // getDoubleValue reads "nan", "inf" and huge exponents as non-finite numbers, which the
+    // slider's range lets through to the parameter; such a text keeps the value as it is.
+    slider.valueFromTextFunction = [read = std::move (texts.valueFromText), &slider] (const juce::String& text)
+    {
+        const auto value = read (text);
+        return std::isfinite (value) ? value : slider.getValue();
+    };
+
     slider.updateText();
 }
 

@@ -2,6 +2,8 @@
 
 #include "processor/PatchStateTestHelpers.h"
 
+#include <cmath>
+
 namespace partiva::test
 {
 namespace
@@ -66,8 +68,44 @@ TEST (EditorSliderTexts, ValuesShowAndReadInTheirKindsForm)
     for (const auto& c : shown)
         EXPECT_EQ (sliderFor (*rig.editor, c.kind).getTextFromValue (c.value), c.text) << (int) c.kind << " " << c.value;
 
+    // A typed value still takes effect through the box.
+    auto& pitch = sliderFor (*rig.editor, ParameterIndex::pitch);
+    for (auto* child : pitch.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->setText ("5.5 st", juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_pitch"), 5.5f);
+
     for (const auto& c : read)
         EXPECT_DOUBLE_EQ (sliderFor (*rig.editor, c.kind).getValueFromText (c.text), c.value) << (int) c.kind << " " << c.text;
+}
+
+TEST (EditorSliderTexts, TextsThatReadAsNonFiniteNumbersChangeNothing)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    setPlainValue (*rig.processor, "layer1_gain", 0.4f);
+    setPlainValue (*rig.processor, "output", 0.6f);
+
+    for (auto* slider : { &sliderFor (e, ParameterIndex::gain), &sliderFor (e, ParameterIndex::output) })
+        for (const auto* text : { "nan", "inf", "-inf", "1e999", "-1e999 s", "NaN %" })
+        {
+            SCOPED_TRACE (juce::String (slider->getTitle()) + ": " + text);
+            const auto before = slider->getValue();
+            EXPECT_EQ (slider->getValueFromText (text), before);
+
+            // Typed into the text box, as the user would.
+            for (auto* child : slider->getChildren())
+                if (auto* box = dynamic_cast<juce::Label*> (child))
+                    box->setText (text, juce::sendNotificationSync);
+
+            EXPECT_EQ (slider->getValue(), before);
+        }
+
+    EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_gain"), 0.4f);
+    EXPECT_FLOAT_EQ (plainValue (*rig.processor, "output"), 0.6f);
+    const auto snapshot = rig.processor->makeParameterSnapshot();
+    EXPECT_TRUE (std::isfinite (snapshot.output));
+    EXPECT_TRUE (std::isfinite (snapshot.layerValue (0, ParameterIndex::gain)));
 }
 
 TEST (EditorSliderTexts, TextBoxesShowTheFormAtOnceAndAfterRebinding)
