@@ -49,7 +49,8 @@ const ButtonState buttonStates[] = {
 
 juce::Image paintButton (bool toggled, const ButtonState& state, const juce::String& text = {})
 {
-    CodeViewButton button (text);
+    CodeViewButton button;
+    button.setButtonText (text);
     button.setSize (buttonWidth, buttonHeight);
     button.setToggleState (toggled, juce::dontSendNotification);
     FocusWindow window (button);

@@ -321,6 +321,28 @@ TEST_F (ParameterSliderTest, MiddleClickResetsTheParameterWithOneGesture)
     }
 }
 
+TEST_F (ParameterSliderTest, MiddlePressWithTheLeftButtonResetsButNeverDrags)
+{
+    // An earlier left drag leaves JUCE's own drag state behind in the slider.
+    press (leftButton, 150.0f);
+    drag (leftButton, 160.0f);
+    release (true, 160.0f);
+    slider.setValue (0.5, juce::dontSendNotification);
+    dragStarts = dragEnds = 0;
+    slider.parameter = processor.gain;
+    processor.gain->setValue (0.8f);
+
+    const juce::ModifierKeys leftAndMiddle (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::middleButtonModifier);
+    press (leftAndMiddle, 150.0f);
+    drag (leftAndMiddle, 20.0f);
+    release (true, 20.0f);
+
+    EXPECT_EQ (processor.gain->getValue(), processor.gain->getDefaultValue());
+    EXPECT_EQ (slider.getValue(), 0.5);
+    EXPECT_EQ (dragStarts, 0);
+    EXPECT_EQ (dragEnds, 0);
+}
+
 TEST_F (ParameterSliderTest, ResetToDefaultIsRefusedWhileLocked)
 {
     processor.gain->setValue (0.8f);
