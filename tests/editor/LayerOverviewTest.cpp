@@ -242,10 +242,6 @@ TEST_F (LayerOverviewTest, SetValuesAllocatesNothing)
     refreshes.push_back ({ withColumn (5, pitch, { -3.0f }), 4 });
     refreshes.push_back ({ withColumn (40, pan, { 0.5f, -0.5f }), 0 });
 
-    // JUCE sets up some of its own bookkeeping on first use; the refreshes after that allocate nothing.
-    for (const auto& [snapshot, selected] : refreshes)
-        overview.setValues (snapshot, selected);
-
     const AllocationCounter counter;
 
     for (int round = 0; round < 3; ++round)
