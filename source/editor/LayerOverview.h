@@ -25,7 +25,8 @@ public:
     // Called on every refresh; repaints only when something shown has changed.
     void setValues (const ParameterSnapshot& newSnapshot, int newSelectedLayer);
 
-    // Geometry in pixels. Row -1 is the header, column -1 the layer-number column.
+    // Geometry in pixels. Row -1 is the header, column -1 the layer-number column; rowAt gives
+    // the layer of the shown row under a position left of the scroll bar, else -1.
     int rowHeight() const;
     int visibleRowCount() const;
     int tableWidth() const;

@@ -255,6 +255,8 @@ TEST (SpectrumView, SetDataAllocatesNothing)
     const auto snapshot = voiceSnapshot (std::vector<LayerSetting> (maxLayers, LayerSetting { 10.0f, 1.0f, 6, 0.0f }));
     SpectrumView view;
     view.setSize (300, 400);
+    // The first look at the mouse creates JUCE's desktop, which a shown editor has long done.
+    juce::Desktop::getInstance();
 
     const AllocationCounter counter;
     view.setData (snapshot, 2);
