@@ -68,6 +68,16 @@ private:
     static constexpr int openPresetFileItemId = 10000;
 
     //============================================================================== construction
+    void styleLabels();
+    void addChildren();
+    void setUpViewsAndDividers();
+    void setUpPresetControls();
+    void setUpParameterSliders();
+    void setUpWaveformControls();
+    void setUpScriptEditors();
+    void setUpScriptButtons();
+    void setUpKeyboard();
+    std::array<juce::Component*, 4> keyListenedComponents();
     void setUpLayerControl (LayerControl& control, ParameterIndex kind);
 
     //============================================================================== refresh
@@ -105,9 +115,14 @@ private:
 
     //============================================================================== layout
     void layoutScriptPanel();
+    void layoutTopStrip (juce::Rectangle<int> top);
+    void layoutLayerColumn (juce::Rectangle<int> column);
+    void layoutCentreColumn (juce::Rectangle<int> centre);
+    void layoutWaveformPanel (juce::Rectangle<int> inner);
     void layoutLayerControls (juce::Rectangle<int> inner);
     void setCodeOnly (bool on);
     void setSpectrumVisible (bool show);
+    static juce::String spectrumButtonText (bool shown);
     void resizeForSpectrum (int baseWidth);
     int spectrumExtraWidth() const;
     void layerViewDividerMoved (int delta);

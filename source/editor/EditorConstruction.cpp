@@ -33,8 +33,6 @@ constexpr int lowestKeyboardNote = 36, highestKeyboardNote = 84;
 constexpr float whiteKeyBrightness = 0.83f;
 
 const juce::Rectangle<int> titleBox { 22, 12, 180, 43 };
-
-const juce::String rightTriangle = juce::String::charToString ((juce::juce_wchar) 0x25b8);
 } // namespace
 
 Editor::Editor (Processor& processor)
@@ -43,6 +41,49 @@ Editor::Editor (Processor& processor)
     setLookAndFeel (&look);
     setResizable (true, true);
 
+    styleLabels();
+    addChildren();
+    addMouseListener (this, true);
+
+    setUpViewsAndDividers();
+    setUpPresetControls();
+    setUpParameterSliders();
+    setUpWaveformControls();
+    setUpScriptEditors();
+    setUpScriptButtons();
+    setUpKeyboard();
+
+    attachLayerSliders();
+
+    if (processorRef.isScriptActive())
+        setStatus ("Script active.", false);
+
+    refreshFromProcessor();
+
+    setSize (initialWidth, initialHeight);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    startTimerHz (timerHz);
+}
+
+Editor::~Editor()
+{
+    stopTimer();
+
+    // A closed editor wants no more snapshots.
+    if (overviewShown)
+        processorRef.setSpectrumMode (false, false);
+
+    removeMouseListener (this);
+
+    for (auto* component : keyListenedComponents())
+        component->removeKeyListener (this);
+
+    scriptDocument.removeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+void Editor::styleLabels()
+{
     styleLabel (layersLabel, "Layers", palette::mutedText, captionHeight);
     styleLabel (outputLabel, "Output", palette::mutedText, captionHeight);
     styleLabel (waveformsLabel, "Shared waveforms", palette::text, sectionTitleHeight);
@@ -51,7 +92,10 @@ Editor::Editor (Processor& processor)
     styleLabel (seedLabel, "Seed", palette::mutedText, captionHeight);
     styleLabel (statusLabel, {}, palette::mutedText, statusHeight);
     statusLabel.setMinimumHorizontalScale (statusMinimumScale);
+}
 
+void Editor::addChildren()
+{
     // The order is the z-order.
     for (auto* child : std::initializer_list<juce::Component*> {
              &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel,
@@ -64,13 +108,14 @@ Editor::Editor (Processor& processor)
     addChildComponent (spectrumView);
     addChildComponent (spectrumDivider);
     addChildComponent (wrappedEditor);
+}
 
-    addMouseListener (this, true);
-
+void Editor::setUpViewsAndDividers()
+{
     spectrumButton.setClickingTogglesState (true);
     spectrumButton.setTitle ("Spectrum");
     spectrumButton.setTooltip ("Show the newest note's additive partials");
-    spectrumButton.setButtonText ("Spectrum  " + rightTriangle);
+    spectrumButton.setButtonText (spectrumButtonText (false));
     spectrumButton.onClick = [this] { setSpectrumVisible (spectrumButton.getToggleState()); };
 
     layerOverview.onSelect = [this] (int layer) { selectLayer (layer); };
@@ -79,7 +124,10 @@ Editor::Editor (Processor& processor)
     scriptDivider.onMove = [this] (int delta) { scriptDividerMoved (delta); };
     controlsDivider.onMove = [this] (int delta) { controlsDividerMoved (delta); };
     spectrumDivider.onMove = [this] (int delta) { spectrumDividerMoved (delta); };
+}
 
+void Editor::setUpPresetControls()
+{
     presetBox.setTitle ("Load preset");
     presetBox.setTextWhenNothingSelected ("Load preset");
     const auto& presets = factoryPresets();
@@ -91,7 +139,10 @@ Editor::Editor (Processor& processor)
 
     savePresetButton.setTooltip ("Save the current sound, waveforms, seed, and applied script");
     savePresetButton.onClick = [this] { openPresetChooser (true); };
+}
 
+void Editor::setUpParameterSliders()
+{
     layerCountSlider.setSliderStyle (juce::Slider::IncDecButtons);
     layerCountSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, layerCountBoxWidth, layerCountBoxHeight);
     layerCountSlider.setTitle ("Active layer count");
@@ -120,7 +171,10 @@ Editor::Editor (Processor& processor)
 
     for (size_t k = 0; k < layerControls.size(); ++k)
         setUpLayerControl (layerControls[k], layerControlOrder[k]);
+}
 
+void Editor::setUpWaveformControls()
+{
     waveEditor.onChange = [this] (Waveform edited) { processorRef.setWaveform (waveformSlot, edited); };
 
     waveAButton.setTitle ("Edit waveform A");
@@ -137,7 +191,10 @@ Editor::Editor (Processor& processor)
     shapeBox.setTextWhenNothingSelected ("Load shape");
     shapeBox.addItemList ({ "Sine", "Triangle", "Saw", "Square" }, 1);
     shapeBox.onChange = [this] { shapeBoxChanged(); };
+}
 
+void Editor::setUpScriptEditors()
+{
     scriptDocument.setNewLineCharacters ("\n");
     scriptDocument.replaceAllContent (processorRef.getDraftText());
     // Undo must not take the loaded script away again.
@@ -172,9 +229,12 @@ Editor::Editor (Processor& processor)
     wrapButton.setTooltip ("Wrap long lines in the script editor");
     wrapButton.onClick = [this] { wrapButtonClicked(); };
 
-    for (auto* component : std::initializer_list<juce::Component*> { this, &codeEditor, &wrappedEditor, &seedEditor })
+    for (auto* component : keyListenedComponents())
         component->addKeyListener (this);
+}
 
+void Editor::setUpScriptButtons()
+{
     applyButton.setColour (juce::TextButton::buttonColourId, palette::accent);
     applyButton.setColour (juce::TextButton::textColourOffId, palette::background);
     applyButton.setTooltip ("Apply the script (Ctrl or Cmd + Enter)");
@@ -190,41 +250,21 @@ Editor::Editor (Processor& processor)
     seedEditor.setText (juce::String (processorRef.getSeed()), false);
     seedEditor.onReturnKey = [this] { applySeedText(); };
     seedEditor.onFocusLost = [this] { applySeedText(); };
+}
 
+void Editor::setUpKeyboard()
+{
     keyboard.setAvailableRange (lowestKeyboardNote, highestKeyboardNote);
     keyboard.setLowestVisibleKey (lowestKeyboardNote);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, palette::text.withBrightness (whiteKeyBrightness));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
     keyboard.setTitle ("Audition keyboard");
-
-    attachLayerSliders();
-
-    if (processorRef.isScriptActive())
-        setStatus ("Script active.", false);
-
-    refreshFromProcessor();
-
-    setSize (initialWidth, initialHeight);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    startTimerHz (timerHz);
 }
 
-Editor::~Editor()
+std::array<juce::Component*, 4> Editor::keyListenedComponents()
 {
-    stopTimer();
-
-    // A closed editor wants no more snapshots.
-    if (overviewShown)
-        processorRef.setSpectrumMode (false, false);
-
-    removeMouseListener (this);
-
-    for (auto* component : std::initializer_list<juce::Component*> { this, &codeEditor, &wrappedEditor, &seedEditor })
-        component->removeKeyListener (this);
-
-    scriptDocument.removeListener (this);
-    setLookAndFeel (nullptr);
+    return { this, &codeEditor, &wrappedEditor, &seedEditor };
 }
 
 void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)

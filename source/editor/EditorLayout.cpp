@@ -88,29 +88,16 @@ void Editor::resized()
         return;
     }
 
+    // The spectrum panel lives in extra width at the right; the main area ignores it.
     const auto extra = spectrumExtraWidth();
     auto area = getLocalBounds().withWidth (juce::jmax (0, getWidth() - extra)).reduced (windowMarginX, windowMarginY);
     const auto w = area.getWidth();
 
-    auto top = area.removeFromTop (topStripHeight);
-    spectrumButton.setBounds (getLocalBounds().reduced (windowMarginX, windowMarginY)
-                                  .removeFromTop (topStripHeight)
-                                  .removeFromRight (spectrumButtonWidth)
-                                  .reduced (0, topControlInset));
-    top.removeFromRight (spectrumButtonSlot);
-    auto outputArea = top.removeFromRight (outputAreaWidth);
-    outputLabel.setBounds (outputArea.removeFromLeft (outputLabelWidth));
-    outputSlider.setBounds (outputArea.reduced (0, outputSliderInset));
-    top.removeFromRight (topGapAfterOutput);
-    savePresetButton.setBounds (top.removeFromRight (savePresetWidth).reduced (0, topControlInset));
-    top.removeFromRight (topGapAfterSave);
-    presetBox.setBounds (top.removeFromRight (presetBoxWidth).reduced (0, topControlInset));
-
+    layoutTopStrip (area.removeFromTop (topStripHeight));
     area.removeFromTop (gapBelowTopStrip);
 
-    const auto keyboardArea = area.removeFromBottom (keyboardHeight);
     keyboard.setKeyWidth (juce::jmax ((float) w / whiteKeyCount, 1.0f));
-    keyboard.setBounds (keyboardArea);
+    keyboard.setBounds (area.removeFromBottom (keyboardHeight));
     area.removeFromBottom (gapAboveKeyboard);
 
     if (spectrumView.isVisible())
@@ -119,25 +106,52 @@ void Editor::resized()
         spectrumView.setBounds (spectrumDivider.getRight(), area.getY(), spectrumWidth, area.getHeight());
     }
 
+    // The stored sizes shrink with the window and stay shrunk.
     layerViewWidth = clampSize (layerViewWidth, minimumLayerViewWidth,
                                 juce::jmax (minimumLayerViewWidth + minimumScriptWidth,
-                                           w - minimumCentreWidth - 2 * dividerThickness) - minimumScriptWidth);
+                                            w - minimumCentreWidth - 2 * dividerThickness) - minimumScriptWidth);
     centreColumnWidth = clampSize (centreColumnWidth, minimumCentreWidth,
                                    juce::jmax (minimumCentreWidth, w - layerViewWidth - 2 * dividerThickness - minimumScriptWidth));
 
-    auto column = area.removeFromLeft (layerViewWidth);
-    auto header = column.removeFromTop (layerHeaderHeight).reduced (layerHeaderInsetX, layerHeaderInsetY);
-    layersLabel.setBounds (header.removeFromLeft (layersLabelWidth));
-    layerCountSlider.setBounds (header.removeFromLeft (layerCountSliderWidth));
-    layerOverview.setBounds (column);
-
+    layoutLayerColumn (area.removeFromLeft (layerViewWidth));
     layerViewDivider.setBounds (area.removeFromLeft (dividerThickness));
 
     // Below the window's limits (a host may force that) the script panel shrinks to nothing.
     scriptPanel = area.removeFromRight (juce::jmax (0, area.getWidth() - centreColumnWidth - dividerThickness));
     scriptDivider.setBounds (area.removeFromRight (dividerThickness));
-    auto centre = area;
+    layoutCentreColumn (area);
+    layoutScriptPanel();
+}
 
+void Editor::layoutTopStrip (juce::Rectangle<int> top)
+{
+    // The Spectrum button keeps the window's top right corner, spectrum panel or not.
+    spectrumButton.setBounds (getLocalBounds().reduced (windowMarginX, windowMarginY)
+                                  .removeFromTop (topStripHeight)
+                                  .removeFromRight (spectrumButtonWidth)
+                                  .reduced (0, topControlInset));
+    top.removeFromRight (spectrumButtonSlot);
+
+    auto outputArea = top.removeFromRight (outputAreaWidth);
+    outputLabel.setBounds (outputArea.removeFromLeft (outputLabelWidth));
+    outputSlider.setBounds (outputArea.reduced (0, outputSliderInset));
+    top.removeFromRight (topGapAfterOutput);
+
+    savePresetButton.setBounds (top.removeFromRight (savePresetWidth).reduced (0, topControlInset));
+    top.removeFromRight (topGapAfterSave);
+    presetBox.setBounds (top.removeFromRight (presetBoxWidth).reduced (0, topControlInset));
+}
+
+void Editor::layoutLayerColumn (juce::Rectangle<int> column)
+{
+    auto header = column.removeFromTop (layerHeaderHeight).reduced (layerHeaderInsetX, layerHeaderInsetY);
+    layersLabel.setBounds (header.removeFromLeft (layersLabelWidth));
+    layerCountSlider.setBounds (header.removeFromLeft (layerCountSliderWidth));
+    layerOverview.setBounds (column);
+}
+
+void Editor::layoutCentreColumn (juce::Rectangle<int> centre)
+{
     layerControlsHeight = clampSize (layerControlsHeight, minimumLayerControlsHeight,
                                      juce::jmax (minimumLayerControlsHeight,
                                                  centre.getHeight() - minimumWaveformHeight - dividerThickness));
@@ -145,9 +159,15 @@ void Editor::resized()
     controlsDivider.setBounds (centre.removeFromBottom (dividerThickness));
     waveformPanel = centre;
 
-    auto inner = waveformPanel.reduced (waveformPanelInset);
+    layoutWaveformPanel (waveformPanel.reduced (waveformPanelInset));
+    layoutLayerControls (layerControlsPanel.reduced (layerControlsInsetX, layerControlsInsetY));
+}
+
+void Editor::layoutWaveformPanel (juce::Rectangle<int> inner)
+{
     waveformsLabel.setBounds (inner.removeFromTop (waveformsLabelHeight));
     inner.removeFromTop (gapBelowWaveformsLabel);
+
     auto row = inner.removeFromTop (waveformRowHeight);
     waveAButton.setBounds (row.removeFromLeft (slotButtonWidth));
     row.removeFromLeft (gapBetweenSlots);
@@ -159,11 +179,9 @@ void Editor::resized()
     row.removeFromLeft (gapAfterPoints);
     smoothButton.setBounds (row.removeFromLeft (smoothWidth));
     shapeBox.setBounds (row.removeFromRight (shapeBoxWidth));
+
     inner.removeFromTop (gapAboveWaveEditor);
     waveEditor.setBounds (inner);
-
-    layoutLayerControls (layerControlsPanel.reduced (layerControlsInsetX, layerControlsInsetY));
-    layoutScriptPanel();
 }
 
 void Editor::layoutLayerControls (juce::Rectangle<int> inner)
@@ -253,10 +271,16 @@ void Editor::setSpectrumVisible (bool show)
     spectrumView.setVisible (show);
     spectrumDivider.setVisible (show);
 
-    const auto triangle = (juce::juce_wchar) (show ? 0x25c2 : 0x25b8);
-    spectrumButton.setButtonText ("Spectrum  " + juce::String::charToString (triangle));
+    spectrumButton.setButtonText (spectrumButtonText (show));
 
     resizeForSpectrum (base);
+}
+
+juce::String Editor::spectrumButtonText (bool shown)
+{
+    // The small triangle points the way the panel will move: left to close it, right to open it.
+    const auto triangle = (juce::juce_wchar) (shown ? 0x25c2 : 0x25b8);
+    return "Spectrum  " + juce::String::charToString (triangle);
 }
 
 void Editor::resizeForSpectrum (int baseWidth)
