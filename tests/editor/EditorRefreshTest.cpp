@@ -351,6 +351,34 @@ TEST (EditorRefresh, WaveformButtonsEditTheSelectedSlot)
     EXPECT_TRUE (sameWaveform (rig.processor->getWaveform (0), a));
 }
 
+TEST (EditorRefresh, DrawingStoresTheEditedSlotOnRelease)
+{
+    for (const int slot : { 0, 1 })
+    {
+        SCOPED_TRACE (slot);
+        EditorRig rig;
+        auto& e = *rig.editor;
+        click (slot == 0 ? Access::waveAButton (e) : Access::waveBButton (e));
+        const auto other = rig.processor->getWaveform (1 - slot);
+        const auto version = rig.processor->stateVersion.load();
+
+        // A freehand stroke across the top of the plot: every sample it passes becomes 1.
+        auto& view = Access::waveEditor (e);
+        const auto from = juce::Point<float> (20.0f, 5.0f);
+        const auto to = juce::Point<float> (200.0f, 5.0f);
+        view.mouseDown (makeMouseEvent (view, from.x, from.y));
+        view.mouseDrag (makeMouseEvent (view, MouseAt { to, leftButton, 1, true, from }));
+        EXPECT_EQ (rig.processor->stateVersion.load(), version); // nothing is stored before the release
+        view.mouseUp (makeMouseEvent (view, MouseAt { to, leftButton, 1, true, from }));
+
+        EXPECT_EQ (rig.processor->stateVersion.load(), version + 1);
+        const auto edited = rig.processor->getWaveform (slot);
+        EXPECT_EQ (edited.samples[60], 1.0f);
+        EXPECT_EQ (edited.samples[100], 1.0f);
+        EXPECT_TRUE (sameWaveform (rig.processor->getWaveform (1 - slot), other));
+    }
+}
+
 TEST (EditorRefresh, InvalidValueIsReportedOncePerOccurrence)
 {
     EditorRig rig;
