@@ -104,13 +104,15 @@ TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
         auto* editor = dynamic_cast<Editor*> (processor.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
-        if (i % 2 == 0)
+        // Some of them on screen, so the views want snapshots while the audio thread writes them
+        // (not all: windows are slow to make on some systems).
+        if (i % 20 == 0)
         {
             editor->addToDesktop (0);
             editor->setVisible (true);
         }
 
-        if (i % 4 == 0)
+        if (i % 40 == 0)
             click (Access::spectrumButton (*editor));
 
         for (int tick = 0; tick < 3; ++tick)

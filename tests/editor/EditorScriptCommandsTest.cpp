@@ -299,27 +299,34 @@ TEST (EditorKeys, CtrlReturnAppliesFromEachPlace)
         { "seed field", [] (Editor& e) { return &Access::seedEditor (e); }, false },
     };
 
+    // One window for all cases: windows are slow to make on some systems.
+    EditorRig rig;
+    rig.showOnDesktop();
+    auto& e = *rig.editor;
+
     for (const auto& place : places)
         for (const int modifiers : { (int) juce::ModifierKeys::commandModifier,
                                      juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier })
         {
             SCOPED_TRACE (juce::String (place.name) + " with modifiers " + juce::String (modifiers));
-            EditorRig rig;
-            rig.showOnDesktop();
+            click (Access::detachButton (e));
+            if (Access::wrapButton (e).getToggleState())
+                click (Access::wrapButton (e));
             rig.setScript (gainScript);
             if (place.wrap)
-                click (Access::wrapButton (*rig.editor));
+                click (Access::wrapButton (e));
+            ASSERT_FALSE (knob (e, ParameterIndex::gain).locked);
 
             juce::Component::unfocusAllComponents();
-            if (auto* target = place.focus (*rig.editor))
+            if (auto* target = place.focus (e))
             {
                 target->grabKeyboardFocus();
                 ASSERT_TRUE (target->hasKeyboardFocus (false));
             }
 
-            EXPECT_TRUE (pressKey (*rig.editor, juce::KeyPress (juce::KeyPress::returnKey, modifiers, 0)));
+            EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::returnKey, modifiers, 0)));
             EXPECT_EQ (rig.status(), "Script active. Dimmed controls follow the script.");
-            EXPECT_TRUE (knob (*rig.editor, ParameterIndex::gain).locked);
+            EXPECT_TRUE (knob (e, ParameterIndex::gain).locked);
         }
 }
 
@@ -339,15 +346,17 @@ TEST (EditorKeys, TabAndReturnIndentInTheWrappedEditor)
         { "def f(index):", "\n    " },
     };
 
+    // One window for all cases: windows are slow to make on some systems.
+    EditorRig rig;
+    rig.showOnDesktop();
+    click (Access::wrapButton (*rig.editor));
+    auto& wrapped = Access::wrappedEditor (*rig.editor);
+    wrapped.grabKeyboardFocus();
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.line);
-        EditorRig rig;
-        rig.showOnDesktop();
-        click (Access::wrapButton (*rig.editor));
-        auto& wrapped = Access::wrappedEditor (*rig.editor);
         wrapped.setText (juce::String ("layers = 2\n") + c.line, false);
-        wrapped.grabKeyboardFocus();
         wrapped.setCaretPosition (wrapped.getTotalNumChars());
 
         EXPECT_TRUE (pressKey (wrapped, plainReturn));
@@ -356,12 +365,7 @@ TEST (EditorKeys, TabAndReturnIndentInTheWrappedEditor)
         EXPECT_EQ (rig.script(), wrapped.getText());
     }
 
-    EditorRig rig;
-    rig.showOnDesktop();
-    click (Access::wrapButton (*rig.editor));
-    auto& wrapped = Access::wrappedEditor (*rig.editor);
     wrapped.setText ("abcdef", false);
-    wrapped.grabKeyboardFocus();
     wrapped.setHighlightedRegion ({ 1, 3 });
 
     EXPECT_TRUE (pressKey (wrapped, plainTab));

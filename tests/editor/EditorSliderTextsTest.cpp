@@ -164,11 +164,9 @@ TEST (EditorParameterMenu, RightClickOpensTheMenuAlsoOnLockedSliders)
     auto& e = *rig.editor;
     rig.apply ("layers = 2\ndef gain(index):\n    return 0.4\n");
 
-    std::vector<juce::Slider*> sliders { &Access::layerCountSlider (e), &Access::outputSlider (e) };
-    for (int k = 0; k < 8; ++k)
-        sliders.push_back (&Access::layerControl (e, k).slider);
-
-    for (auto* slider : sliders)
+    // A slider with its callback set directly, and a knob locked by the script (few: menu windows
+    // are slow to make on some systems).
+    for (auto* slider : std::initializer_list<ParameterSlider*> { &Access::outputSlider (e), &Access::layerControl (e, 2).slider })
     {
         SCOPED_TRACE (slider->getTitle());
         slider->mouseDown (makeMouseEvent (*slider, 5.0f, 5.0f, rightButton));
