@@ -106,7 +106,8 @@ TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
 
         // Some of them on screen, so the views want snapshots while the audio thread writes them
         // (not all: windows are slow to make on some systems).
-        if (i % 20 == 0)
+        const auto shown = i % 20 == 0;
+        if (shown)
         {
             editor->addToDesktop (0);
             editor->setVisible (true);
@@ -115,8 +116,12 @@ TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
         if (i % 40 == 0)
             click (Access::spectrumButton (*editor));
 
-        for (int tick = 0; tick < 3; ++tick)
+        for (int tick = 0; tick < 5; ++tick)
+        {
             editor->timerCallback();
+            if (shown)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
 
         processor.editorBeingDeleted (editor);
         delete editor;
