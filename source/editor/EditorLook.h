@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace partiva
+{
+
+// The editor's look-and-feel: JUCE's dark V4 scheme recoloured with the palette, and the
+// rotary knobs drawn in the palette's own colours. Its children inherit it from the editor.
+class EditorLook : public juce::LookAndFeel_V4
+{
+public:
+    EditorLook();
+    ~EditorLook() override = default;
+
+    // Dims the value arc and pointer of a knob that is disabled (also through a parent) or a
+    // locked ParameterSlider; track, body and outline stay as they are.
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+};
+
+} // namespace partiva

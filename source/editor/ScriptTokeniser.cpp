@@ -1,0 +1,173 @@
+#include "ScriptTokeniser.h"
+
+#include "../common/IdentifierCharacters.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace partiva
+{
+namespace
+{
+struct TokenColour
+{
+    const char* name;
+    juce::Colour colour;
+};
+
+// In TokenType order. Text, Keyword and Name share their values with the palette's text,
+// accent and secondary accent.
+const std::array<TokenColour, 6> tokenColours { {
+    { "Text", { (juce::uint8) 232, (juce::uint8) 241, (juce::uint8) 238 } },
+    { "Comment", { (juce::uint8) 131, (juce::uint8) 157, (juce::uint8) 168 } },
+    { "Keyword", { (juce::uint8) 176, (juce::uint8) 247, (juce::uint8) 55 } },
+    { "Number", { (juce::uint8) 255, (juce::uint8) 181, (juce::uint8) 133 } },
+    { "Name", { (juce::uint8) 116, (juce::uint8) 219, (juce::uint8) 232 } },
+    { "Punctuation", { (juce::uint8) 171, (juce::uint8) 192, (juce::uint8) 198 } },
+} };
+
+constexpr std::array<const char*, 8> keywords { "def", "return", "if", "elif", "else", "and", "or", "not" };
+constexpr std::array<const char*, 11> names { "time", "ltime", "gtime", "index", "pitch", "layers",
+                                              "pi", "tau", "e", "True", "False" };
+constexpr const char* operatorCharacters = "+-*/%<>=!():,";
+
+// Longer than every keyword and name: an identifier that does not fit matches none of them.
+constexpr int longestListedWord = 8;
+
+bool isAsciiDigit (juce::juce_wchar c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// Wide characters are tested as such: a code point above 127 must not be cut down to a byte
+// that happens to be a letter.
+bool continuesIdentifier (juce::juce_wchar c) noexcept
+{
+    return c < 128 && isIdentifierCharacter ((char) c);
+}
+
+bool startsIdentifier (juce::juce_wchar c) noexcept
+{
+    return continuesIdentifier (c) && ! isAsciiDigit (c);
+}
+
+template <size_t size>
+bool isListed (const std::array<const char*, size>& list, const char* word) noexcept
+{
+    return std::any_of (list.begin(), list.end(), [word] (const char* entry) { return std::strcmp (entry, word) == 0; });
+}
+
+int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
+{
+    std::array<char, longestListedWord + 1> word {}; // zero-filled, so always terminated
+    int length = 0;
+
+    while (continuesIdentifier (source.peekNextChar()))
+    {
+        const auto c = (char) source.nextChar();
+
+        if (length < longestListedWord)
+            word[(size_t) length] = c;
+
+        ++length;
+    }
+
+    if (length <= longestListedWord)
+    {
+        if (isListed (keywords, word.data()))
+            return ScriptTokeniser::keywordToken;
+
+        if (isListed (names, word.data()))
+            return ScriptTokeniser::nameToken;
+    }
+
+    // Any other identifier is a name when a call follows; the look-ahead belongs to no token.
+    auto ahead = source;
+    ahead.skipWhitespace();
+    return ahead.peekNextChar() == '(' ? ScriptTokeniser::nameToken : ScriptTokeniser::textToken;
+}
+
+void skipDigits (juce::CodeDocument::Iterator& source) noexcept
+{
+    while (isAsciiDigit (source.peekNextChar()))
+        source.skip();
+}
+
+// The digits after the point, then an exponent only when digits follow its sign: '1e' and
+// '1e+' leave the 'e' to the next token.
+int readNumberTail (juce::CodeDocument::Iterator& source) noexcept
+{
+    skipDigits (source);
+    const auto c = source.peekNextChar();
+
+    if (c == 'e' || c == 'E')
+    {
+        auto exponent = source;
+        exponent.skip();
+
+        if (exponent.peekNextChar() == '+' || exponent.peekNextChar() == '-')
+            exponent.skip();
+
+        if (isAsciiDigit (exponent.peekNextChar()))
+        {
+            source = exponent;
+            skipDigits (source);
+        }
+    }
+
+    return ScriptTokeniser::numberToken;
+}
+} // namespace
+
+int ScriptTokeniser::readNextToken (juce::CodeDocument::Iterator& source)
+{
+    source.skipWhitespace();
+    const auto c = source.peekNextChar();
+
+    if (c == 0)
+    {
+        source.skip();
+        return textToken;
+    }
+
+    if (c == '#')
+    {
+        source.skipToEndOfLine();
+        return commentToken;
+    }
+
+    if (startsIdentifier (c))
+        return readIdentifier (source);
+
+    if (isAsciiDigit (c))
+    {
+        skipDigits (source);
+
+        if (source.peekNextChar() == '.')
+            source.skip();
+
+        return readNumberTail (source);
+    }
+
+    if (c == '.')
+    {
+        source.skip();
+        return isAsciiDigit (source.peekNextChar()) ? readNumberTail (source) : (int) punctuationToken;
+    }
+
+    source.skip();
+    return c < 128 && std::strchr (operatorCharacters, (int) c) != nullptr ? punctuationToken : textToken;
+}
+
+juce::CodeEditorComponent::ColourScheme ScriptTokeniser::getDefaultColourScheme()
+{
+    juce::CodeEditorComponent::ColourScheme scheme;
+
+    for (const auto& type : tokenColours)
+        scheme.set (type.name, type.colour);
+
+    return scheme;
+}
+
+} // namespace partiva
