@@ -10,6 +10,9 @@
 
 namespace
 {
+// Kept reachable for the program's life, so leak checkers do not count it.
+void* atomsConnection = nullptr;
+
 const bool windowManagerAtomsInterned = []
 {
     auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -23,12 +26,12 @@ const bool windowManagerAtomsInterned = []
     if (openDisplay == nullptr || internAtom == nullptr)
         return false;
 
-    auto* display = openDisplay (nullptr);
-    if (display == nullptr)
+    atomsConnection = openDisplay (nullptr);
+    if (atomsConnection == nullptr)
         return false;
 
     for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE" })
-        internAtom (display, name, 0);
+        internAtom (atomsConnection, name, 0);
 
     return true;
 }();
