@@ -94,7 +94,9 @@ void Processor::reset()
 int Processor::getNumPrograms() { return 1; }
 int Processor::getCurrentProgram() { return 0; }
 void Processor::setCurrentProgram (int) {}
-const juce::String Processor::getProgramName (int) { return {}; }
+// Hosts list the single program by name and refuse one without; it is the patch that a new
+// instance starts with.
+const juce::String Processor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)

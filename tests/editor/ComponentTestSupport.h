@@ -62,6 +62,35 @@ inline ::testing::AssertionResult hasColour (const juce::Image& image, int x, in
                                          << ", expected " << expected.toDisplayString (true);
 }
 
+// A window on the desktop holding one child, so that the child can take the keyboard focus.
+struct FocusWindow
+{
+    explicit FocusWindow (juce::Component& child)
+    {
+        window.setBounds (child.getBounds().withZeroOrigin().withPosition (20, 20));
+        child.setTopLeftPosition (0, 0);
+        window.addAndMakeVisible (child);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~FocusWindow()
+    {
+        window.removeFromDesktop();
+    }
+
+    // True once the child holds the focus; false where the platform refuses it.
+    bool focus (juce::Component& child)
+    {
+        child.grabKeyboardFocus();
+        return child.hasKeyboardFocus (false);
+    }
+
+    juce::Component window;
+
+    JUCE_DECLARE_NON_COPYABLE (FocusWindow)
+};
+
 // The build tree's folder of screenshots (the Windows build reaches it through Wine's drive Z:).
 inline juce::File screenshotFolder()
 {

@@ -1,5 +1,4 @@
 #include "ComponentTestSupport.h"
-#include "EditorLookTestSupport.h"
 
 #include "editor/Divider.h"
 #include "editor/Palette.h"

@@ -1,5 +1,4 @@
 #include "ComponentTestSupport.h"
-#include "EditorLookTestSupport.h"
 
 #include "editor/EditorFonts.h"
 #include "editor/EditorLook.h"

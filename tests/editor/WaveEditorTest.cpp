@@ -531,7 +531,9 @@ TEST_F (WaveEditorTest, DraggedAnchorsKeepTheirGapAndTheEndsKeepTheirX)
         for (int i = 0; i < result.pointCount; ++i)
         {
             if (i != c.anchor)
+            {
                 EXPECT_EQ (result.points[(size_t) i].x, c.waveform.points[(size_t) i].x) << "anchor " << i;
+            }
         }
     }
 }

@@ -17,7 +17,7 @@ fi
 # tests never race for a display number.
 displayFile="$(mktemp)"
 trap 'rm -f "$displayFile"; [ -n "${xvfbPid:-}" ] && kill "$xvfbPid" 2>/dev/null || true' EXIT
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$displayFile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$displayFile" 2>/dev/null &
 xvfbPid=$!
 for _ in $(seq 1 100); do
     [ -s "$displayFile" ] && break
