@@ -92,7 +92,6 @@ private:
 
 TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
 {
-    ignoreWindowManagerErrors();
     Processor processor;
     prepare (processor);
 

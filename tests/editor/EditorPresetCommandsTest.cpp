@@ -206,7 +206,6 @@ TEST_F (EditorPresetFilesTest, LoadingFromAnotherFolderMovesTheNextDialogThere)
 
 TEST_F (EditorPresetFilesTest, OneDialogAtATime)
 {
-    ignoreWindowManagerErrors();
     Access::lastPresetFolder (e) = folder; // keeps the user's documents folder out of it
 
     Access::openPresetChooser (e, true);

@@ -159,7 +159,6 @@ TEST (EditorParameterMenu, ChoiceAfterTheEditorClosedTouchesNothing)
 
 TEST (EditorParameterMenu, RightClickOpensTheMenuAlsoOnLockedSliders)
 {
-    ignoreWindowManagerErrors();
     EditorRig rig;
     auto& e = *rig.editor;
     rig.apply ("layers = 2\ndef gain(index):\n    return 0.4\n");

@@ -10,9 +10,6 @@
 
 #include <memory>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
 
 namespace juce
 {
@@ -95,27 +92,6 @@ namespace test
 
 using Access = EditorTestAccess;
 
-// A bare X server without a window manager lacks atoms such as WM_PROTOCOLS that JUCE sets on
-// every new window. JUCE's standalone programs ignore the resulting X errors; a test program
-// must do so itself, or Xlib's default handler ends it.
-inline void ignoreWindowManagerErrors()
-{
-   #if JUCE_LINUX
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto* set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-   #endif
-}
-
 // A processor and an editor on it, deleted in the order a wrapper deletes them.
 struct EditorRig
 {
@@ -131,7 +107,6 @@ struct EditorRig
     // keyboard focus.
     void showOnDesktop()
     {
-        ignoreWindowManagerErrors();
         editor->addToDesktop (0);
         editor->setVisible (true);
     }
