@@ -11,10 +11,6 @@
 
 #include <memory>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
 namespace partiva
 {
 
@@ -33,20 +29,6 @@ enum class Shown
     overviewAndSpectrum
 };
 
-// A bare X server lacks the window manager's atoms that JUCE sets on new windows; JUCE's own
-// programs ignore the resulting errors, and so does this one.
-void ignoreWindowManagerErrors()
-{
-   #if JUCE_LINUX
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto* set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-   #endif
-}
-
 void timerTick (benchmark::State& state, Shown shown)
 {
     auto processor = std::make_unique<Processor>();
@@ -55,7 +37,6 @@ void timerTick (benchmark::State& state, Shown shown)
 
     if (shown != Shown::nothing)
     {
-        ignoreWindowManagerErrors();
         editor->addToDesktop (0);
         editor->setVisible (true);
     }
