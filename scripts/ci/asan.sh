@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# One clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the script, engine and
-# processor tests, then about a minute of fuzzing for each of the script compiler and the patch-state
-# readers (host state, preset files, script files). Any failure or fuzzer finding fails.
+# One clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the script, engine,
+# processor and editor tests (the editor opened and closed while notes play among them), then
+# about a minute of fuzzing for each of the script compiler and the patch-state readers (host
+# state, preset files, script files). Any failure or fuzzer finding fails.
 set -euo pipefail
 build="$PARTIVA_ROOT/build/asan"
 # -O1 with line tables is what the sanitizers' reports need, and compiles far faster than -O2 -g.
@@ -9,9 +10,12 @@ CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DPARTIVA_BUILD_BENCHMARKS=OFF -DPARTIVA_BUILD_FUZZERS=ON -DPARTIVA_SANITIZE=address,undefined
 cmake --build "$build" -j "$PARTIVA_JOBS" --target \
-    partiva_script_tests partiva_engine_tests partiva_processor_tests \
+    partiva_script_tests partiva_engine_tests partiva_processor_tests partiva_editor_tests \
     partiva_CompileScriptFuzzer partiva_StateFuzzer
-ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine|processor)$'
+source "$PARTIVA_ROOT/scripts/virtual-display.sh"
+startVirtualDisplay
+ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine|processor|editor)$'
+stopVirtualDisplay
 
 # Each fuzzer grows a copy of its corpus, so the repository stays as it is; crashing inputs are
 # kept in the build folder for a look afterwards.

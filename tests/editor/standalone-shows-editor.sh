@@ -4,13 +4,13 @@
 # Apply button and partials of the sounding note in the spectrum view. Keeps the screenshot.
 #   standalone-shows-editor.sh [--silent] SCREENSHOT.png COMMAND [ARGUMENTS...]
 # COMMAND starts the program (the program itself, or Wine with the Windows program). --silent
-# skips the spectrum check where the program has no audio device to play through. Without a
-# DISPLAY the check runs on a private Xvfb (with-display.sh).
+# skips the spectrum check where the program has no audio device to play through. The check runs
+# on a display of its own, where no other test's window can come between the mouse and the program.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec "$here/with-display.sh" "$0" "$@"
+if [ -z "${PARTIVA_OWN_DISPLAY:-}" ]; then
+    PARTIVA_OWN_DISPLAY=1 exec env -u DISPLAY "$here/with-display.sh" "$0" "$@"
 fi
 
 expectSound=1
