@@ -53,27 +53,17 @@ echo "Partiva.exe: $(stat -c %s "$program") bytes; Partiva.vst3 module: $(stat -
 #============================================================================== under Wine
 work="$(mktemp -d /tmp/partiva-windows-ci.XXXXXX)"
 export PARTIVA_WINEPREFIX="$work/prefix"
-xvfbPid=""
+source "$PARTIVA_ROOT/scripts/virtual-display.sh"
 
 cleanup() {
     WINEPREFIX="$PARTIVA_WINEPREFIX" timeout 30 wineserver -k 2>/dev/null || true
-    if [ -n "$xvfbPid" ]; then
-        kill "$xvfbPid" 2>/dev/null || true
-        wait "$xvfbPid" 2>/dev/null || true
-    fi
+    stopVirtualDisplay
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A virtual display of its own for the test programs, on the first free display number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 1 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.2
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+# A virtual display of its own for the test programs.
+startVirtualDisplay || fail "Xvfb did not start"
 
 # Each test program runs once as a whole. Wine's exit status after a crash is not reliable, so a
 # program passes only when it exits with 0 and its report is complete and shows no failure.
@@ -109,13 +99,21 @@ for testProgram in "${testPrograms[@]}"; do
     fi
 done
 
-standaloneStatus=0
-"$PARTIVA_ROOT/tests/windows/standalone-starts.sh" "$program" || standaloneStatus=$?
-if [ "$standaloneStatus" -eq 0 ]; then
-    passed=$((passed + 1))
-else
-    failed=$((failed + 1))
-fi
+# The program stays up, and shows its editor in a real window (Wine plays no sound here, so the
+# held note's spectrum is not checked).
+for check in starts shows-editor; do
+    status=0
+    case "$check" in
+        starts) "$PARTIVA_ROOT/tests/windows/standalone-starts.sh" "$program" || status=$? ;;
+        shows-editor) "$PARTIVA_ROOT/tests/editor/standalone-shows-editor.sh" --silent \
+            "$build/screenshots/windows-standalone.png" "$wineRun" "$PARTIVA_WINEPREFIX" "$program" || status=$? ;;
+    esac
+    if [ "$status" -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
+done
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
