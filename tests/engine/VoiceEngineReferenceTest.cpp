@@ -7,6 +7,7 @@
 #include "ReferenceVoiceEngine.h"
 
 #include "engine/EngineKernels.h"
+#include "support/FactoryPresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void PrintTo (const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
 std::string glassBellsWithFortyLayers()
 {
-    auto text = presetScriptText ("Glass Bells");
+    auto text = readFactoryPresetFile ("Glass Bells.partiva-py").value_or ("");
     const auto at = text.find ("layers = 7");
     return at == std::string::npos ? std::string() : text.replace (at, 10, "layers = 40");
 }
@@ -316,7 +317,7 @@ std::unique_ptr<Program> programFor (const ScriptCase& c, std::string& error)
 
     if (c.preset != nullptr)
     {
-        text = presetScriptText (c.preset);
+        text = readFactoryPresetFile (std::string (c.preset) + ".partiva-py").value_or ("");
 
         if (text.empty())
             return nullptr;

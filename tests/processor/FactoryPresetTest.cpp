@@ -18,7 +18,7 @@ using namespace partiva::test;
 
 juce::File presetSourceFolder()
 {
-    return juce::File (PARTIVA_TEST_DATA_DIR).getChildFile ("../../resources/presets");
+    return juce::File (PARTIVA_PRESETS_DIR);
 }
 
 //============================================================================== resource table
