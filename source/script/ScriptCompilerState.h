@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../common/CompiledScript.h"
+#include "../common/ScriptInputSlots.h"
 
 #include <array>
 #include <cstdint>
@@ -34,9 +35,6 @@ struct BinaryOperator
     std::int32_t precedence;  // higher binds more tightly
     OpCode opcode;
 };
-
-// Input names in slot order: slot 1 holds the layer number at run time.
-extern const std::array<std::string_view, inputSlotCount> inputNames;
 
 extern const std::array<BinaryOperator, 15> binaryOperators;
 
