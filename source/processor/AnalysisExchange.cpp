@@ -87,7 +87,7 @@ ParameterSnapshot Processor::previewLayerValues (const SpectrumSnapshot& newest)
     {
         for (const auto index : layerControlOrder)
         {
-            auto& value = result.values[(size_t) layer][(size_t) (index - firstLayerKind)];
+            auto& value = result.layerValue (layer, index);
 
             if (index == layerMorph)
             {

@@ -39,7 +39,7 @@ Processor::Processor()
 
     for (int layer = 0; layer < maxLayers; ++layer)
         for (int slot = 0; slot < layerKindCount; ++slot)
-            layerValues[(size_t) layer][(size_t) slot] = parameters.getRawParameterValue (parameterId (firstLayerKind + slot, layer));
+            layerValues[(size_t) layer][(size_t) slot] = parameters.getRawParameterValue (parameterId (layerKindAt (slot), layer));
 
     const auto& presets = factoryPresets();
     const auto defaultPreset = std::find_if (presets.begin(), presets.end(),

@@ -470,7 +470,7 @@ ParameterSnapshot defaultSnapshot (int layerCount)
 
     for (int l = 0; l < layerCount && l < maxLayers; ++l)
         for (int k = 0; k < layerKindCount; ++k)
-            snapshot.values[(size_t) l][(size_t) k] = parameterInfos[(size_t) (k + firstLayerKind)].defaultValue;
+            snapshot.values[(size_t) l][(size_t) k] = parameterInfos[(size_t) layerKindAt (k)].defaultValue;
 
     return snapshot;
 }

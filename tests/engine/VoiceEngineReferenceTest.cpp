@@ -129,17 +129,16 @@ bool sameSnapshot (const SpectrumSnapshot& a, const SpectrumSnapshot& b)
 void randomiseLayer (ParameterSnapshot& snapshot, int layer, std::mt19937& random)
 {
     auto uniform = [&random] (float low, float high) { return std::uniform_real_distribution<float> (low, high) (random); };
-    auto& v = snapshot.values[(size_t) layer];
-    v[0] = layer < ratioLayerCount ? uniform (0.125f, 4.0f) : 1.0f;
-    v[1] = random() % 4 == 0 ? uniform (-48.0f, 48.0f) : uniform (-12.0f, 12.0f);
-    v[2] = uniform (-100.0f, 100.0f);
-    v[3] = uniform (0.0f, 1.0f);
-    v[4] = uniform (-1.0f, 1.0f);
-    v[5] = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.2f);
-    v[6] = uniform (0.001f, 0.3f);
-    v[7] = random() % 6 == 0 ? 0.0f : uniform (0.0f, 1.0f);
-    v[8] = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.25f);
-    v[9] = random() % 3 == 0 ? 0.0f : uniform (0.0f, 1.0f);
+    snapshot.layerValue (layer, ratio) = layer < ratioLayerCount ? uniform (0.125f, 4.0f) : 1.0f;
+    snapshot.layerValue (layer, pitch) = random() % 4 == 0 ? uniform (-48.0f, 48.0f) : uniform (-12.0f, 12.0f);
+    snapshot.layerValue (layer, detune) = uniform (-100.0f, 100.0f);
+    snapshot.layerValue (layer, gain) = uniform (0.0f, 1.0f);
+    snapshot.layerValue (layer, pan) = uniform (-1.0f, 1.0f);
+    snapshot.layerValue (layer, attack) = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.2f);
+    snapshot.layerValue (layer, decay) = uniform (0.001f, 0.3f);
+    snapshot.layerValue (layer, sustain) = random() % 6 == 0 ? 0.0f : uniform (0.0f, 1.0f);
+    snapshot.layerValue (layer, release) = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.25f);
+    snapshot.layerValue (layer, layerMorph) = random() % 3 == 0 ? 0.0f : uniform (0.0f, 1.0f);
 }
 
 void randomiseSnapshot (ParameterSnapshot& snapshot, int layerCount, std::mt19937& random)

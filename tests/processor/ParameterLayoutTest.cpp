@@ -258,8 +258,8 @@ TEST_F (ParameterLayoutTest, SnapshotZeroesTheRowsAtAndAboveTheLayerCount)
     processor->makeParameterSnapshot (snapshot);
 
     EXPECT_EQ (snapshot.layerCount, 2);
-    EXPECT_FLOAT_EQ (snapshot.values[0][3], 0.7f);   // layer 1 gain default
-    EXPECT_FLOAT_EQ (snapshot.values[1][7], 0.65f);  // layer 2 sustain default
+    EXPECT_FLOAT_EQ (snapshot.layerValue (0, gain), 0.7f);   // layer 1 gain default
+    EXPECT_FLOAT_EQ (snapshot.layerValue (1, sustain), 0.65f);  // layer 2 sustain default
 
     for (int layer = 2; layer < 40; ++layer)
         for (int slot = 0; slot < 10; ++slot)
@@ -272,9 +272,9 @@ TEST_F (ParameterLayoutTest, SnapshotGivesRatioOneToLayersWithoutARatioParameter
     setPlainValue ("layer10_ratio", 5.0f);
 
     const auto snapshot = processor->makeParameterSnapshot();
-    EXPECT_NEAR (snapshot.values[9][0], 5.0f, 1e-4f);
-    EXPECT_EQ (snapshot.values[10][0], 1.0f);
-    EXPECT_FLOAT_EQ (snapshot.values[10][1], 0.0f);  // layer 11 pitch default
+    EXPECT_NEAR (snapshot.layerValue (9, ratio), 5.0f, 1e-4f);
+    EXPECT_EQ (snapshot.layerValue (10, ratio), 1.0f);
+    EXPECT_FLOAT_EQ (snapshot.layerValue (10, pitch), 0.0f);  // layer 11 pitch default
 }
 
 TEST_F (ParameterLayoutTest, SnapshotAllocatesNothing)

@@ -100,7 +100,7 @@ TEST (ProgramHandOver, ANewProcessorPlaysWhatItsMessageSideHolds)
 TEST (ProgramHandOver, ABlockTakesOverTheWholeProgramAfterAChange)
 {
     ProcessorRig rig;
-    const auto script = test::ScriptBuilder().constant (gain, 0.5).input (pitch, 3).seed (9).build();
+    const auto script = test::ScriptBuilder().constant (gain, 0.5).input (pitch, pitchSlot).seed (9).build();
 
     ProcessorTestAccess::changeProgram (*rig.processor, [&] (Program& program)
     {
@@ -188,7 +188,7 @@ TEST (ProgramHandOver, ProcessBlockAllocatesNothingOncePrepared)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
-    const auto script = test::ScriptBuilder().input (pitch, 1).constant (layerMorph, 0.5).build();
+    const auto script = test::ScriptBuilder().input (pitch, indexSlot).constant (layerMorph, 0.5).build();
     std::size_t allocations = 0;
 
     for (int block = 0; block < 64; ++block)
