@@ -2,11 +2,11 @@
 // second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each.
 
 #include "common/Program.h"
-#include "engine/EngineKernels.h"
+#include "engine/kernel/Kernel.h"
 #include "engine/PartialTableBuilder.h"
 #include "engine/VoiceEngine.h"
 #include "engine/Waveform.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "../common/Program.h"
 #include "../common/SpectrumSnapshot.h"
 #include "EngineFormulaAnalysis.h"
-#include "EngineKernels.h"
-#include "EngineTables.h"
+#include "kernel/Kernel.h"
+#include "InterleavedTables.h"
 #include "VoiceState.h"
 
 #include <array>

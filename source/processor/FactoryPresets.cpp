@@ -1,7 +1,7 @@
 #include "Processor.h"
 
 #include "engine/PartialTableBuilder.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <PartivaFactoryResources.h>
 

@@ -3,7 +3,7 @@
 #include "StateNumbers.h"
 #include "StateWaveCodec.h"
 #include "engine/PartialTableBuilder.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <cmath>
 

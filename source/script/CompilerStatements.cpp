@@ -8,7 +8,7 @@
  #pragma GCC diagnostic pop
 #endif
 
-#include "ScriptCompilerState.h"
+#include "ScriptCompiler.h"
 
 
 namespace partiva

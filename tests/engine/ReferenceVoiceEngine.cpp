@@ -2,7 +2,7 @@
 
 #include "engine/PartialTableBuilder.h"
 #include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "ReferenceVoiceEngine.h"
 
-#include "engine/EngineKernels.h"
+#include "engine/kernel/Kernel.h"
 #include "support/FactoryPresetFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "PatchStateTestHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <gtest/gtest.h>
 
