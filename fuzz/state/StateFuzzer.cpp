@@ -53,7 +53,7 @@ void writeSeeds (const juce::File& folder)
     for (size_t i = 0; i < presets.size(); ++i)
     {
         const auto& script = presets[i].scriptText;
-        writeSeed (folder, "script-" + juce::String ((int) i), scriptFile, script.toRawUTF8(), script.getNumBytesAsUTF8());
+        writeSeed (folder, "script-" + juce::String ((int) i), scriptFile, script.data(), script.size());
 
         partiva::Processor processor;
         juce::String error;
@@ -63,7 +63,7 @@ void writeSeeds (const juce::File& folder)
         partiva::setWaveformMode (points, (int) partiva::WaveformMode::points);
         partiva::setWaveformShape (points, (int) partiva::WaveformShape::square);
         processor.setWaveform (1, points);
-        processor.setDraftText ("draft of " + presets[i].name);
+        processor.setDraftText ("draft of " + juce::String (presets[i].name));
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);

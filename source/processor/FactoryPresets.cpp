@@ -91,7 +91,7 @@ const char* factoryResourceFileName (const char* resourceName)
 
 void parseWaveformHeader (FactoryPreset& preset)
 {
-    for (auto& rawLine : juce::StringArray::fromLines (preset.scriptText))
+    for (auto& rawLine : juce::StringArray::fromLines (juce::String (preset.scriptText)))
     {
         const auto line = rawLine.trim();
 
@@ -113,7 +113,7 @@ void parseWaveformHeader (FactoryPreset& preset)
 
             if (shape < 0)
             {
-                preset.error = "Unknown waveform '" + piece + "'. Choose sine, triangle, saw, or square.";
+                preset.error = ("Unknown waveform '" + piece + "'. Choose sine, triangle, saw, or square.").toStdString();
                 return;
             }
 
@@ -127,19 +127,19 @@ void parseWaveformHeader (FactoryPreset& preset)
 FactoryPreset readPresetScript (const juce::String& name, const juce::String& text)
 {
     FactoryPreset preset;
-    preset.name = name;
-    preset.scriptText = text;
+    preset.name = name.toStdString();
+    preset.scriptText = text.toStdString();
     preset.shapeA = (std::int32_t) WaveformShape::sine;
     preset.shapeB = (std::int32_t) WaveformShape::triangle;
 
     parseWaveformHeader (preset);
 
-    if (preset.error.isEmpty())
+    if (preset.error.empty())
     {
         std::string compileError;
 
-        if (! compileScript (text.toStdString(), preset.script, compileError))
-            preset.error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
+        if (! compileScript (preset.scriptText, preset.script, compileError))
+            preset.error = compileError;
     }
 
     return preset;
@@ -176,9 +176,9 @@ const std::vector<FactoryPreset>& factoryPresets()
 //==============================================================================
 bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
 {
-    if (preset.error.isNotEmpty())
+    if (! preset.error.empty())
     {
-        error = preset.name + " - " + preset.error;
+        error = juce::String (preset.name + " - " + preset.error);
         return false;
     }
 
@@ -201,12 +201,14 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
     resetParametersToDefaults (*this);
     pushFormulaValues (program->script, program->seed, layerCount);
 
+    const juce::String text (preset.scriptText);
+
     {
         const std::lock_guard<std::mutex> lock (programLock);
         *messageProgram = *program;
         waveforms = shapes;
-        appliedText = preset.scriptText;
-        draftText = preset.scriptText;
+        appliedText = text;
+        draftText = text;
         invalidValue = false;
         bumpVersions();
     }

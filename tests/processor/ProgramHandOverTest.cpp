@@ -69,7 +69,7 @@ TEST (ProgramHandOver, ANewProcessorPlaysWhatItsMessageSideHolds)
     // no version step; the preset itself names the same shapes and bumps once.
     const auto& presets = factoryPresets();
     const bool defaultApplies = std::any_of (presets.begin(), presets.end(), [] (const FactoryPreset& preset)
-                                             { return preset.name == "Default" && preset.error.isEmpty(); });
+                                             { return preset.name == "Default" && preset.error.empty(); });
     EXPECT_EQ (ProcessorTestAccess::programVersion (*processor), defaultApplies ? 1u : 0u);
     EXPECT_EQ (processor->stateVersion.load(), defaultApplies ? 1u : 0u);
     EXPECT_EQ (ProcessorTestAccess::audioProgramVersion (*processor), ProcessorTestAccess::programVersion (*processor));
