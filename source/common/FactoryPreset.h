@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompiledScript.h"
+#include "WaveformShape.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,8 @@ struct FactoryPreset
     std::string name;
     std::string scriptText;
     std::string error;           // empty when the preset can be applied
-    std::int32_t shapeA = 0;     // WaveformShape of A; sine without a header
-    std::int32_t shapeB = 1;     // WaveformShape of B; triangle without a header
+    std::int32_t shapeA = static_cast<std::int32_t> (defaultShapeA);   // WaveformShape of A
+    std::int32_t shapeB = static_cast<std::int32_t> (defaultShapeB);   // WaveformShape of B
     CompiledScript script {};
 };
 

@@ -280,6 +280,8 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
     const float base = (voice.velocity * 0.55f) / std::sqrt (static_cast<float> (layerCount));
     const float bendCents = pitchBend[(size_t) voice.channel] * 100.0f;
     const float rate = static_cast<float> (sampleRate);
+    // The order of layerMorphSource, written out on the two flags: branching on the source
+    // itself costs this loop an instruction per layer.
     const bool layerMorphFormula = dependencies[layerMorph].defined;
     const bool globalMorphFormula = dependencies[morph].defined;
     bool globalMorphKnown = false;
@@ -346,7 +348,7 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         }
         else
         {
-            layerMorphTarget = clampTo ((snapshot.morph + snapshot.layerValue (j, layerMorph)) - program.legacyMorphReference, 0.0f, 1.0f);
+            layerMorphTarget = combinedLayerMorph (snapshot.morph, snapshot.layerValue (j, layerMorph), program.legacyMorphReference);
         }
 
         ls.morph.setTarget (j, layerMorphTarget, jump);
@@ -538,24 +540,6 @@ void VoiceEngine::snapshotNewestVoice (SpectrumSnapshot& out, int layerCount, bo
         layer.tableFraction = ls.tableFraction[j];
         layer.tableIndex = ls.tableIndex[j];
     }
-}
-
-float layerMorphValue (const Program& program, const ParameterSnapshot& snapshot, const ScriptInputs& inputs,
-                       int layerIndex, bool* invalid) noexcept
-{
-    if (layerIndex < 0 || layerIndex >= maxLayers)
-        return 0.0f;
-
-    const auto& script = program.script;
-    const float layerValue = snapshot.layerValue (layerIndex, layerMorph);
-
-    if (scriptHasFunction (script, layerMorph))
-        return evaluateParameterFunction (script, layerMorph, inputs, layerIndex + 1, program.seed, layerValue, invalid);
-
-    if (scriptHasFunction (script, morph))
-        return evaluateParameterFunction (script, morph, inputs, 0, program.seed, snapshot.morph, invalid);
-
-    return clampTo ((snapshot.morph + layerValue) - program.legacyMorphReference, 0.0f, 1.0f);
 }
 
 } // namespace partiva

@@ -1,4 +1,5 @@
 #include "Processor.h"
+#include "ParameterGesture.h"
 
 #include "engine/PartialTableBuilder.h"
 #include "script/CompileScript.h"
@@ -52,19 +53,12 @@ namespace
     {
         for (auto* base : processor.getParameters())
         {
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
-
-            if (parameter == nullptr)
-                continue;
-
-            const auto target = parameter->convertTo0to1 (parameter->convertFrom0to1 (parameter->getDefaultValue()));
-
-            if (std::abs ((double) target - (double) parameter->getValue()) < 1.0e-6)
-                continue;
-
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (target);
-            parameter->endChangeGesture();
+            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base))
+            {
+                // The default snapped to the parameter's steps, as the parameter holds it.
+                const auto target = parameter->convertTo0to1 (parameter->convertFrom0to1 (parameter->getDefaultValue()));
+                moveParameterWithGesture (*parameter, target);
+            }
         }
     }
 }
@@ -129,8 +123,6 @@ FactoryPreset readPresetScript (const juce::String& name, const juce::String& te
     FactoryPreset preset;
     preset.name = name.toStdString();
     preset.scriptText = text.toStdString();
-    preset.shapeA = (std::int32_t) WaveformShape::sine;
-    preset.shapeB = (std::int32_t) WaveformShape::triangle;
 
     parseWaveformHeader (preset);
 
@@ -192,11 +184,8 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
     if (! checkScript (program->script, program->seed, layerCount, error))
         return false;
 
-    std::array<Waveform, 2> shapes {};
-    setWaveformShape (shapes[0], preset.shapeA);
-    setWaveformShape (shapes[1], preset.shapeB);
-    buildPartialTables (program->tablesA, shapes[0]);
-    buildPartialTables (program->tablesB, shapes[1]);
+    const auto shapes = shapedWaveforms (preset.shapeA, preset.shapeB);
+    buildProgramTables (*program, shapes);
 
     resetParametersToDefaults (*this);
     pushFormulaValues (program->script, program->seed, layerCount);

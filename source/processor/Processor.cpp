@@ -56,10 +56,8 @@ Processor::Processor()
     // and the first hand-over need no lock.
     if (! presetApplied)
     {
-        setWaveformShape (waveforms[0], static_cast<int> (WaveformShape::sine));
-        setWaveformShape (waveforms[1], static_cast<int> (WaveformShape::triangle));
-        buildPartialTables (messageProgram->tablesA, waveforms[0]);
-        buildPartialTables (messageProgram->tablesB, waveforms[1]);
+        waveforms = defaultWaveforms();
+        buildProgramTables (*messageProgram, waveforms);
     }
 
     *audioProgram = *messageProgram;
