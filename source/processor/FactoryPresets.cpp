@@ -1,8 +1,10 @@
-#include "Processor.h"
-#include "ParameterGesture.h"
+#include "FactoryPresets.h"
 
-#include "engine/PartialTableBuilder.h"
-#include "script/CompileScript.h"
+#include "ParameterGesture.h"
+#include "Processor.h"
+#include "ScriptCheck.h"
+#include "../engine/PartialTableBuilder.h"
+#include "../script/CompileScript.h"
 
 #include <PartivaFactoryResources.h>
 

@@ -1,3 +1,5 @@
+#include "ParameterLayout.h"
+
 #include "Processor.h"
 
 #include <cmath>

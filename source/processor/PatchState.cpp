@@ -1,9 +1,11 @@
 #include "Processor.h"
 
+#include "CompileScriptText.h"
+#include "ParameterLayout.h"
+#include "ScriptCheck.h"
 #include "StateNumbers.h"
 #include "StateWaveCodec.h"
-#include "engine/PartialTableBuilder.h"
-#include "CompileScriptText.h"
+#include "../engine/PartialTableBuilder.h"
 
 #include <cmath>
 

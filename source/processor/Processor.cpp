@@ -1,7 +1,9 @@
 #include "Processor.h"
-#include "StateXml.h"
 
-#include "engine/PartialTableBuilder.h"
+#include "FactoryPresets.h"
+#include "ParameterLayout.h"
+#include "StateXml.h"
+#include "../engine/PartialTableBuilder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,11 @@
 #include "Processor.h"
-#include "ParameterGesture.h"
 
-#include "engine/PartialTableBuilder.h"
-#include "script/Interpreter.h"
 #include "CompileScriptText.h"
+#include "ParameterGesture.h"
+#include "ParameterLayout.h"
+#include "ScriptCheck.h"
+#include "../engine/PartialTableBuilder.h"
+#include "../script/Interpreter.h"
 
 #include <cmath>
 

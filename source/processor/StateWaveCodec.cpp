@@ -1,6 +1,5 @@
 #include "StateWaveCodec.h"
 
-#include "Processor.h"
 #include "StateNumbers.h"
 
 #include <cmath>

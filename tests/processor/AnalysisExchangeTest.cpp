@@ -290,7 +290,7 @@ protected:
     // Every value except the listed columns must be the parameter snapshot's.
     void expectParameterValuesExcept (const ParameterSnapshot& preview, std::initializer_list<int> changedKinds)
     {
-        const auto parameters = processor->makeParameterSnapshot();
+        const auto parameters = ProcessorTestAccess::makeParameterSnapshot (*processor);
         EXPECT_EQ (preview.layerCount, parameters.layerCount);
         EXPECT_EQ (preview.morph, parameters.morph);
         EXPECT_EQ (preview.output, parameters.output);

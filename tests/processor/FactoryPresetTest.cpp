@@ -1,8 +1,9 @@
 #include "PatchStateTestHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
-#include "script/Interpreter.h"
+#include "processor/FactoryPresets.h"
 #include "script/CompileScript.h"
+#include "script/Interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +293,7 @@ TEST_P (FactoryPresetApplyTest, LeavesThePatchAsThePresetDescribes)
     EXPECT_EQ (processor->getSeed(), expected.seed);
     EXPECT_EQ (processor->effectiveLayerCount(), expected.layerCount);
     EXPECT_EQ (processor->getDraftText(), juce::String (preset.scriptText));
-    EXPECT_EQ (processor->writeState (false)->getChildElementAllSubText ("Applied", {}), juce::String (preset.scriptText));
+    EXPECT_EQ (ProcessorTestAccess::writeState (*processor, false)->getChildElementAllSubText ("Applied", {}), juce::String (preset.scriptText));
     EXPECT_TRUE (processor->wrapCode); // the editor's setting is not the preset's
     EXPECT_FALSE (processor->takeInvalidValueFlag());
     EXPECT_EQ (processor->stateVersion.load(), version + 1);
@@ -417,7 +418,7 @@ TEST_F (RefusedPresetTest, PresetsThatCannotApplyGiveTheirMessageAndChangeNothin
         HostListener host (*processor);
         juce::String error;
 
-        EXPECT_FALSE (processor->applyPreset (c.preset, error));
+        EXPECT_FALSE (ProcessorTestAccess::applyPreset (*processor, c.preset, error));
 
         expectRefusalMessage (error, c.message, c.exact);
 

@@ -1,5 +1,6 @@
 #include "ProcessorTestRig.h"
 #include "engine/PartialTableBuilder.h"
+#include "processor/FactoryPresets.h"
 #include "script/Interpreter.h"
 #include "support/AllocationCounter.h"
 
