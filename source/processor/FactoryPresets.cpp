@@ -8,7 +8,6 @@
 
 #include <PartivaFactoryResources.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace partiva
