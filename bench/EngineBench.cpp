@@ -2,19 +2,23 @@
 // second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each.
 
 #include "common/Program.h"
-#include "engine/EngineKernels.h"
+#include "engine/kernel/Kernel.h"
 #include "engine/PartialTableBuilder.h"
 #include "engine/VoiceEngine.h"
 #include "engine/Waveform.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
+
+// The benchmark build names only the tests' data folder, beside which the presets lie.
+#ifndef PARTIVA_PRESETS_DIR
+ #define PARTIVA_PRESETS_DIR PARTIVA_TEST_DATA_DIR "/../../resources/presets"
+#endif
+#include "../tests/support/FactoryPresetFiles.h"
 
 namespace partiva
 {
@@ -29,20 +33,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-std::string presetText (const std::string& name)
-{
-    std::string root = PARTIVA_TEST_DATA_DIR;
-    const std::string testsData = "/tests/data";
-
-    if (root.size() >= testsData.size() && root.compare (root.size() - testsData.size(), testsData.size(), testsData) == 0)
-        root.resize (root.size() - testsData.size());
-
-    std::ifstream file (root + "/resources/presets/" + name + ".partiva-py", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 const char* const fallbackGlassBells = R"(seed(142)
 layers = 40
@@ -66,7 +56,7 @@ def morph(ltime, index):
 
 std::string glassBellsWithFortyLayers()
 {
-    auto text = presetText ("Glass Bells");
+    auto text = test::readFactoryPresetFile ("Glass Bells.partiva-py").value_or ("");
     const auto at = text.find ("layers = 7");
     return at == std::string::npos ? std::string (fallbackGlassBells) : text.replace (at, 10, "layers = 40");
 }

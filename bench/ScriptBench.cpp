@@ -1,7 +1,7 @@
 // Evaluation speed of compiled formula functions, as the engine calls them on the audio thread.
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <benchmark/benchmark.h>
 

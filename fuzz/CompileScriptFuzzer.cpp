@@ -2,7 +2,7 @@
 // and whatever it accepts must keep the invariants the interpreter relies on.
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,9 @@
 // With PARTIVA_STATE_FUZZ_SEEDS set to a folder, the program writes seed inputs made from real
 // patches into it and exits.
 
+#include "processor/FactoryPresets.h"
 #include "processor/Processor.h"
+#include "../../tests/processor/ProcessorTestAccess.h"   // writes and reads the state element itself
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +55,7 @@ void writeSeeds (const juce::File& folder)
     for (size_t i = 0; i < presets.size(); ++i)
     {
         const auto& script = presets[i].scriptText;
-        writeSeed (folder, "script-" + juce::String ((int) i), scriptFile, script.toRawUTF8(), script.getNumBytesAsUTF8());
+        writeSeed (folder, "script-" + juce::String ((int) i), scriptFile, script.data(), script.size());
 
         partiva::Processor processor;
         juce::String error;
@@ -63,13 +65,13 @@ void writeSeeds (const juce::File& folder)
         partiva::setWaveformMode (points, (int) partiva::WaveformMode::points);
         partiva::setWaveformShape (points, (int) partiva::WaveformShape::square);
         processor.setWaveform (1, points);
-        processor.setDraftText ("draft of " + presets[i].name);
+        processor.setDraftText ("draft of " + juce::String (presets[i].name));
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         writeSeed (folder, "host-" + juce::String ((int) i), hostState, state.getData(), state.getSize());
 
-        const auto text = processor.writeState (false)->toString();
+        const auto text = partiva::ProcessorTestAccess::writeState (processor, false)->toString();
         writeSeed (folder, "preset-" + juce::String ((int) i), presetFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
@@ -84,7 +86,7 @@ void writeSeeds (const juce::File& folder)
 // reader turns those into line feeds, which may change what a script means.
 void expectOwnStateReadsBack (partiva::Processor& processor)
 {
-    const auto state = processor.writeState (true);
+    const auto state = partiva::ProcessorTestAccess::writeState (processor, true);
 
     if (state->getChildElementAllSubText ("Applied", {}).containsChar ('\r')
         || state->getChildElementAllSubText ("Draft", {}).containsChar ('\r'))
@@ -94,7 +96,7 @@ void expectOwnStateReadsBack (partiva::Processor& processor)
     const auto reparsed = juce::parseXML (text);
     juce::String error;
 
-    if (reparsed == nullptr || ! processor.readState (*reparsed, false, error))
+    if (reparsed == nullptr || ! partiva::ProcessorTestAccess::readState (processor, *reparsed, false, error))
     {
         fprintf (stderr, "own state refused: %s\n%s\n", error.toRawUTF8(), text.toRawUTF8());
         std::abort();

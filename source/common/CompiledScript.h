@@ -54,8 +54,7 @@ struct FunctionRange
 
 constexpr int maxInstructions = 1536;
 constexpr int maxFunctionInstructions = 144;
-constexpr int slotCount = 19;
-constexpr int inputSlotCount = 5;
+constexpr int slotCount = 19;      // inputs (ScriptInputSlots.h), then locals
 
 struct CompiledScript
 {

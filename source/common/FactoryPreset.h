@@ -1,22 +1,22 @@
 #pragma once
 
 #include "CompiledScript.h"
-
-#include <juce_core/juce_core.h>
+#include "WaveformShape.h"
 
 #include <cstdint>
+#include <string>
 
 namespace partiva
 {
 
-// A preset script as read from a resource or a script file, compiled once.
+// A preset script as read from a resource or a script file, compiled once. The texts are UTF-8.
 struct FactoryPreset
 {
-    juce::String name;
-    juce::String scriptText;
-    juce::String error;          // empty when the preset can be applied
-    std::int32_t shapeA = 0;     // WaveformShape of A; sine without a header
-    std::int32_t shapeB = 1;     // WaveformShape of B; triangle without a header
+    std::string name;
+    std::string scriptText;
+    std::string error;           // empty when the preset can be applied
+    std::int32_t shapeA = static_cast<std::int32_t> (defaultShapeA);   // WaveformShape of A
+    std::int32_t shapeB = static_cast<std::int32_t> (defaultShapeB);   // WaveformShape of B
     CompiledScript script {};
 };
 

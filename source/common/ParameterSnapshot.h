@@ -21,12 +21,12 @@ struct ParameterSnapshot
     // The value of per-layer kind `kind` (ratio .. layerMorph) of the 0-based layer.
     float& layerValue (int layer, ParameterIndex kind) noexcept
     {
-        return values[(size_t) layer][(size_t) (kind - firstLayerKind)];
+        return values[(size_t) layer][(size_t) layerSlotOf (kind)];
     }
 
     float layerValue (int layer, ParameterIndex kind) const noexcept
     {
-        return values[(size_t) layer][(size_t) (kind - firstLayerKind)];
+        return values[(size_t) layer][(size_t) layerSlotOf (kind)];
     }
 };
 

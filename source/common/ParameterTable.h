@@ -6,8 +6,8 @@ namespace partiva
 {
 
 // The 13 parameter kinds. Kinds 0 to 2 are global; 3 to 12 exist once per layer.
-// The same number indexes parameterInfos, a script's function ranges and
-// (minus 3) the per-layer values of a ParameterSnapshot.
+// The same number indexes parameterInfos and a script's function ranges; the per-layer
+// values of a ParameterSnapshot are reached by kind through layerValue.
 enum ParameterIndex : int
 {
     layers = 0,
@@ -29,6 +29,17 @@ constexpr int parameterKindCount = 13;
 constexpr int firstLayerKind = ratio;
 constexpr int layerKindCount = 10; // ratio .. layerMorph
 constexpr int ratioLayerCount = 10; // only layers 1 to 10 have a ratio
+
+// A layer's row of per-layer values holds the kinds ratio .. layerMorph in this order.
+constexpr ParameterIndex layerKindAt (int slot) noexcept
+{
+    return static_cast<ParameterIndex> (firstLayerKind + slot);
+}
+
+constexpr int layerSlotOf (ParameterIndex kind) noexcept
+{
+    return static_cast<int> (kind) - firstLayerKind;
+}
 
 struct ParameterInfo
 {

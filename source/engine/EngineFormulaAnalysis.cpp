@@ -1,5 +1,6 @@
 #include "EngineFormulaAnalysis.h"
 
+#include "../common/ScriptInputSlots.h"
 #include "../script/Builtins.h"
 
 #include <cstring>
@@ -41,11 +42,19 @@ FormulaDependencies analyseFormula (const CompiledScript& script, int kind) noex
         switch (instruction.opcode)
         {
             case OpCode::loadSlot:
-                if (operand == 0 || operand == 2 || operand < 0 || operand >= slotCount)
-                    return result;   // ltime, gtime or a slot that does not exist
+                if (operand < 0 || operand >= slotCount)
+                    return result;
 
-                result.readsPitch = result.readsPitch || operand == 3;
-                result.readsLayers = result.readsLayers || operand == 4;
+                if (operand < inputSlotCount)
+                {
+                    switch (inputVariations[(size_t) operand])
+                    {
+                        case InputVariation::time:       return result;   // no cached value could follow it
+                        case InputVariation::layer:      break;           // each layer has its own entry
+                        case InputVariation::pitch:      result.readsPitch = true; break;
+                        case InputVariation::layerCount: result.readsLayers = true; break;
+                    }
+                }
                 break;
 
             case OpCode::storeSlot:

@@ -49,4 +49,10 @@ void buildPartialTables (PartialTables& output, const Waveform& waveform)
     }
 }
 
+void buildProgramTables (Program& program, const std::array<Waveform, 2>& waveforms)
+{
+    buildPartialTables (program.tablesA, waveforms[0]);
+    buildPartialTables (program.tablesB, waveforms[1]);
+}
+
 } // namespace partiva

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../common/PartialTables.h"
+#include "../common/Program.h"
 #include "Waveform.h"
 
 #include <cstddef>
@@ -10,6 +11,9 @@ namespace partiva
 
 // Analyses the waveform's first 64 harmonics and rebuilds the 7 band-limited tables.
 void buildPartialTables (PartialTables& output, const Waveform& waveform);
+
+// The tables of both of a program's waveforms: A (index 0) and B.
+void buildProgramTables (Program& program, const std::array<Waveform, 2>& waveforms);
 
 // The interpolated value at phase (0 to 1) in table tableIndex, blended toward the next
 // table by tableFraction; the next table is not read when the fraction is 0, so table 6

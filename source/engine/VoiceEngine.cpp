@@ -15,9 +15,6 @@ namespace
 constexpr double declickSeconds = 0.0015;
 constexpr float quarterPi = 0.7853982f;
 
-// Values of a ParameterSnapshot row, by kind.
-constexpr int valueOf (ParameterIndex kind) noexcept { return static_cast<int> (kind) - firstLayerKind; }
-
 // Written out so that a NaN passes through the same way everywhere.
 float clampTo (float x, float low, float high) noexcept
 {
@@ -283,6 +280,8 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
     const float base = (voice.velocity * 0.55f) / std::sqrt (static_cast<float> (layerCount));
     const float bendCents = pitchBend[(size_t) voice.channel] * 100.0f;
     const float rate = static_cast<float> (sampleRate);
+    // The order of layerMorphSource, written out on the two flags: branching on the source
+    // itself costs this loop an instruction per layer.
     const bool layerMorphFormula = dependencies[layerMorph].defined;
     const bool globalMorphFormula = dependencies[morph].defined;
     bool globalMorphKnown = false;
@@ -298,10 +297,9 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         if (ls.stageOf (j) == EnvelopeStage::off)
             continue;
 
-        const auto& v = snapshot.values[(size_t) j];
-        const float ratioValue = n <= ratioLayerCount ? evaluate (voice, program, ratio, inputs, n, v[valueOf (ratio)]) : 1.0f;
-        const float p = evaluate (voice, program, pitch, inputs, n, v[valueOf (pitch)]);
-        const float d = evaluate (voice, program, detune, inputs, n, v[valueOf (detune)]);
+        const float ratioValue = n <= ratioLayerCount ? evaluate (voice, program, ratio, inputs, n, snapshot.layerValue (j, ratio)) : 1.0f;
+        const float p = evaluate (voice, program, pitch, inputs, n, snapshot.layerValue (j, pitch));
+        const float d = evaluate (voice, program, detune, inputs, n, snapshot.layerValue (j, detune));
 
         const float exponent = ((d + p * 100.0f) + bendCents) / 1200.0f;
 
@@ -315,8 +313,8 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         const float f = ((ratioValue * voice.frequency) * memo.exp2Value[j]) / rate;
         const float fade = clampTo ((0.48f - f) * 25.0f, 0.0f, 1.0f);
 
-        const float amp = (evaluate (voice, program, gain, inputs, n, v[valueOf (gain)]) * base) * fade;
-        const float angle = (evaluate (voice, program, pan, inputs, n, v[valueOf (pan)]) + 1.0f) * quarterPi;
+        const float amp = (evaluate (voice, program, gain, inputs, n, snapshot.layerValue (j, gain)) * base) * fade;
+        const float angle = (evaluate (voice, program, pan, inputs, n, snapshot.layerValue (j, pan)) + 1.0f) * quarterPi;
 
         if (! memo.angleKnown[j] || memo.angleArgument[j] != bitsOf (angle))
         {
@@ -329,13 +327,13 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         ls.phaseIncrement.setTarget (j, f, jump);
         ls.gainLeft.setTarget (j, memo.cosValue[j] * amp, jump);
         ls.gainRight.setTarget (j, memo.sinValue[j] * amp, jump);
-        ls.sustain.setTarget (j, evaluate (voice, program, sustain, inputs, n, v[valueOf (sustain)]), jump);
+        ls.sustain.setTarget (j, evaluate (voice, program, sustain, inputs, n, snapshot.layerValue (j, sustain)), jump);
 
         float layerMorphTarget;
 
         if (layerMorphFormula)
         {
-            layerMorphTarget = evaluate (voice, program, layerMorph, inputs, n, v[valueOf (layerMorph)]);
+            layerMorphTarget = evaluate (voice, program, layerMorph, inputs, n, snapshot.layerValue (j, layerMorph));
         }
         else if (globalMorphFormula)
         {
@@ -350,14 +348,14 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         }
         else
         {
-            layerMorphTarget = clampTo ((snapshot.morph + v[valueOf (layerMorph)]) - program.legacyMorphReference, 0.0f, 1.0f);
+            layerMorphTarget = combinedLayerMorph (snapshot.morph, snapshot.layerValue (j, layerMorph), program.legacyMorphReference);
         }
 
         ls.morph.setTarget (j, layerMorphTarget, jump);
 
-        ls.attackRate[j] = 1.0f / (evaluate (voice, program, attack, inputs, n, v[valueOf (attack)]) * rate);
-        ls.decayRate[j] = 1.0f / (evaluate (voice, program, decay, inputs, n, v[valueOf (decay)]) * rate);
-        ls.releaseRate[j] = 1.0f / (evaluate (voice, program, release, inputs, n, v[valueOf (release)]) * rate);
+        ls.attackRate[j] = 1.0f / (evaluate (voice, program, attack, inputs, n, snapshot.layerValue (j, attack)) * rate);
+        ls.decayRate[j] = 1.0f / (evaluate (voice, program, decay, inputs, n, snapshot.layerValue (j, decay)) * rate);
+        ls.releaseRate[j] = 1.0f / (evaluate (voice, program, release, inputs, n, snapshot.layerValue (j, release)) * rate);
 
         // The larger of the present and the target increment, so the table also suits the glide.
         const float present = ls.phaseIncrement.current[j];
@@ -542,24 +540,6 @@ void VoiceEngine::snapshotNewestVoice (SpectrumSnapshot& out, int layerCount, bo
         layer.tableFraction = ls.tableFraction[j];
         layer.tableIndex = ls.tableIndex[j];
     }
-}
-
-float layerMorphValue (const Program& program, const ParameterSnapshot& snapshot, const ScriptInputs& inputs,
-                       int layerIndex, bool* invalid) noexcept
-{
-    if (layerIndex < 0 || layerIndex >= maxLayers)
-        return 0.0f;
-
-    const auto& script = program.script;
-    const float layerValue = snapshot.values[(size_t) layerIndex][valueOf (layerMorph)];
-
-    if (scriptHasFunction (script, layerMorph))
-        return evaluateParameterFunction (script, layerMorph, inputs, layerIndex + 1, program.seed, layerValue, invalid);
-
-    if (scriptHasFunction (script, morph))
-        return evaluateParameterFunction (script, morph, inputs, 0, program.seed, snapshot.morph, invalid);
-
-    return clampTo ((snapshot.morph + layerValue) - program.legacyMorphReference, 0.0f, 1.0f);
 }
 
 } // namespace partiva

@@ -4,8 +4,9 @@
 #include "../common/Program.h"
 #include "../common/SpectrumSnapshot.h"
 #include "EngineFormulaAnalysis.h"
-#include "EngineKernels.h"
-#include "EngineTables.h"
+#include "kernel/Kernel.h"
+#include "InterleavedTables.h"
+#include "LayerMorph.h"
 #include "VoiceState.h"
 
 #include <array>
@@ -123,9 +124,5 @@ private:
     float mixLeft[chunkSize] {};
     float mixRight[chunkSize] {};
 };
-
-// The morph of layer layerIndex (0 to 39) by the engine's rule; invalid may be null.
-float layerMorphValue (const Program& program, const ParameterSnapshot& snapshot, const ScriptInputs& inputs,
-                       int layerIndex, bool* invalid) noexcept;
 
 } // namespace partiva

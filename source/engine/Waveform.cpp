@@ -107,4 +107,17 @@ void smoothWaveform (Waveform& waveform, int passes)
         fitWaveformPoints (waveform, true, smoothFitTolerance);
 }
 
+std::array<Waveform, 2> shapedWaveforms (int shapeA, int shapeB)
+{
+    std::array<Waveform, 2> waveforms {};
+    setWaveformShape (waveforms[0], shapeA);
+    setWaveformShape (waveforms[1], shapeB);
+    return waveforms;
+}
+
+std::array<Waveform, 2> defaultWaveforms()
+{
+    return shapedWaveforms (static_cast<int> (defaultShapeA), static_cast<int> (defaultShapeB));
+}
+
 } // namespace partiva

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../common/WaveformShape.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,14 +12,6 @@ enum class WaveformMode : std::int32_t
 {
     freehand = 0,
     points = 1
-};
-
-enum class WaveformShape : std::int32_t
-{
-    sine = 0,
-    triangle = 1,
-    saw = 2,
-    square = 3
 };
 
 constexpr int waveformSize = 256;
@@ -65,5 +59,11 @@ void renderWaveformPoints (const Waveform& waveform, WaveformCycle& output);
 
 // Smooths the rendered cycle with a wrapping 1-4-6-4-1 kernel; refits in points mode.
 void smoothWaveform (Waveform& waveform, int passes);
+
+// Freehand waveforms A and B of the given WaveformShape numbers.
+std::array<Waveform, 2> shapedWaveforms (int shapeA, int shapeB);
+
+// A and B of the default shapes.
+std::array<Waveform, 2> defaultWaveforms();
 
 } // namespace partiva

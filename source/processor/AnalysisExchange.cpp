@@ -1,6 +1,6 @@
 #include "Processor.h"
 
-#include "script/Interpreter.h"
+#include "../script/Interpreter.h"
 
 namespace partiva
 {
@@ -80,24 +80,22 @@ ParameterSnapshot Processor::previewLayerValues (const SpectrumSnapshot& newest)
     }
 
     const bool noteSounds = newest.note >= 0;
-    const bool hasLayerMorphFormula = scriptHasFunction (program->script, layerMorph);
-    const bool hasGlobalMorphFormula = scriptHasFunction (program->script, morph);
+    const auto morphSource = layerMorphSource (program->script);
 
     for (int layer = 0; layer < result.layerCount; ++layer)
     {
         for (const auto index : layerControlOrder)
         {
-            auto& value = result.values[(size_t) layer][(size_t) (index - firstLayerKind)];
+            auto& value = result.layerValue (layer, index);
 
             if (index == layerMorph)
             {
-                if (! noteSounds && hasLayerMorphFormula)
-                    continue;
-
-                if (! noteSounds && hasGlobalMorphFormula)
-                    value = result.morph;
-                else
+                // Without a voice a formula shows the value it gave when applied: in the layer's
+                // own parameter, or for a global formula in the global morph.
+                if (noteSounds || morphSource == LayerMorphSource::parameters)
                     value = layerMorphValue (*program, result, inputs, layer, nullptr);
+                else if (morphSource == LayerMorphSource::globalFormula)
+                    value = result.morph;
             }
             else if (noteSounds)
             {

@@ -1,11 +1,13 @@
-#include "Processor.h"
+#include "FactoryPresets.h"
 
-#include "engine/PartialTableBuilder.h"
-#include "script/ScriptCompiler.h"
+#include "ParameterGesture.h"
+#include "Processor.h"
+#include "ScriptCheck.h"
+#include "../engine/PartialTableBuilder.h"
+#include "../script/CompileScript.h"
 
 #include <PartivaFactoryResources.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace partiva
@@ -52,19 +54,12 @@ namespace
     {
         for (auto* base : processor.getParameters())
         {
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
-
-            if (parameter == nullptr)
-                continue;
-
-            const auto target = parameter->convertTo0to1 (parameter->convertFrom0to1 (parameter->getDefaultValue()));
-
-            if (std::abs ((double) target - (double) parameter->getValue()) < 1.0e-6)
-                continue;
-
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (target);
-            parameter->endChangeGesture();
+            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base))
+            {
+                // The default snapped to the parameter's steps, as the parameter holds it.
+                const auto target = parameter->convertTo0to1 (parameter->convertFrom0to1 (parameter->getDefaultValue()));
+                moveParameterWithGesture (*parameter, target);
+            }
         }
     }
 }
@@ -91,7 +86,7 @@ const char* factoryResourceFileName (const char* resourceName)
 
 void parseWaveformHeader (FactoryPreset& preset)
 {
-    for (auto& rawLine : juce::StringArray::fromLines (preset.scriptText))
+    for (auto& rawLine : juce::StringArray::fromLines (juce::String (preset.scriptText)))
     {
         const auto line = rawLine.trim();
 
@@ -113,7 +108,7 @@ void parseWaveformHeader (FactoryPreset& preset)
 
             if (shape < 0)
             {
-                preset.error = "Unknown waveform '" + piece + "'. Choose sine, triangle, saw, or square.";
+                preset.error = ("Unknown waveform '" + piece + "'. Choose sine, triangle, saw, or square.").toStdString();
                 return;
             }
 
@@ -127,19 +122,17 @@ void parseWaveformHeader (FactoryPreset& preset)
 FactoryPreset readPresetScript (const juce::String& name, const juce::String& text)
 {
     FactoryPreset preset;
-    preset.name = name;
-    preset.scriptText = text;
-    preset.shapeA = (std::int32_t) WaveformShape::sine;
-    preset.shapeB = (std::int32_t) WaveformShape::triangle;
+    preset.name = name.toStdString();
+    preset.scriptText = text.toStdString();
 
     parseWaveformHeader (preset);
 
-    if (preset.error.isEmpty())
+    if (preset.error.empty())
     {
         std::string compileError;
 
-        if (! compileScript (text.toStdString(), preset.script, compileError))
-            preset.error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
+        if (! compileScript (preset.scriptText, preset.script, compileError))
+            preset.error = compileError;
     }
 
     return preset;
@@ -176,9 +169,9 @@ const std::vector<FactoryPreset>& factoryPresets()
 //==============================================================================
 bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
 {
-    if (preset.error.isNotEmpty())
+    if (! preset.error.empty())
     {
-        error = preset.name + " - " + preset.error;
+        error = juce::String (preset.name + " - " + preset.error);
         return false;
     }
 
@@ -192,21 +185,20 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
     if (! checkScript (program->script, program->seed, layerCount, error))
         return false;
 
-    std::array<Waveform, 2> shapes {};
-    setWaveformShape (shapes[0], preset.shapeA);
-    setWaveformShape (shapes[1], preset.shapeB);
-    buildPartialTables (program->tablesA, shapes[0]);
-    buildPartialTables (program->tablesB, shapes[1]);
+    const auto shapes = shapedWaveforms (preset.shapeA, preset.shapeB);
+    buildProgramTables (*program, shapes);
 
     resetParametersToDefaults (*this);
     pushFormulaValues (program->script, program->seed, layerCount);
+
+    const juce::String text (preset.scriptText);
 
     {
         const std::lock_guard<std::mutex> lock (programLock);
         *messageProgram = *program;
         waveforms = shapes;
-        appliedText = preset.scriptText;
-        draftText = preset.scriptText;
+        appliedText = text;
+        draftText = text;
         invalidValue = false;
         bumpVersions();
     }

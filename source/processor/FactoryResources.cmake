@@ -2,10 +2,10 @@
 # juceaide names each resource after its file ("Glass Bells.partiva-py" becomes
 # Glass_Bells_partivapy) and looks names up by their 31-multiplier hash.
 set (PARTIVA_FACTORY_PRESET_FILES
-    ${PROJECT_SOURCE_DIR}/resources/presets/Default.partiva-py
-    ${PROJECT_SOURCE_DIR}/resources/presets/Droop.partiva-py
-    "${PROJECT_SOURCE_DIR}/resources/presets/Glass Bells.partiva-py"
-    "${PROJECT_SOURCE_DIR}/resources/presets/Slow Bloom.partiva-py")
+    ${PARTIVA_PRESETS_DIR}/Default.partiva-py
+    ${PARTIVA_PRESETS_DIR}/Droop.partiva-py
+    "${PARTIVA_PRESETS_DIR}/Glass Bells.partiva-py"
+    "${PARTIVA_PRESETS_DIR}/Slow Bloom.partiva-py")
 
 juce_add_binary_data (PartivaFactoryResources
     NAMESPACE PartivaFactoryResources

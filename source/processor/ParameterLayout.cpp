@@ -1,3 +1,5 @@
+#include "ParameterLayout.h"
+
 #include "Processor.h"
 
 #include <cmath>
@@ -122,7 +124,7 @@ void Processor::makeParameterSnapshot (ParameterSnapshot& out) const noexcept
         {
             const auto* value = layerValues[(size_t) layer][(size_t) slot];
             row[(size_t) slot] = value != nullptr ? value->load()
-                                                  : parameterInfos[(size_t) (firstLayerKind + slot)].defaultValue;
+                                                  : parameterInfos[(size_t) layerKindAt (slot)].defaultValue;
         }
     }
 }

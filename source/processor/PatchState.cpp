@@ -1,9 +1,11 @@
 #include "Processor.h"
 
+#include "CompileScriptText.h"
+#include "ParameterLayout.h"
+#include "ScriptCheck.h"
 #include "StateNumbers.h"
 #include "StateWaveCodec.h"
-#include "engine/PartialTableBuilder.h"
-#include "script/ScriptCompiler.h"
+#include "../engine/PartialTableBuilder.h"
 
 #include <cmath>
 
@@ -75,11 +77,9 @@ namespace
                 continue;
 
             const auto text = element.getAttributeValue (i);
-            const auto dot = text.indexOfChar ('.');
-            const auto size = dot < 0 ? 0 : (juce::int64) parseStateInt (text.substring (0, dot));
-            const auto capacity = ((juce::int64) (text.length() - dot - 1) * 6 + 7) / 8;
+            const std::int64_t size = announcedBase64Size (text).value_or (0);
 
-            if (size < 0 || size > capacity)
+            if (size < 0 || size > base64Capacity (text))
                 element.removeAttribute (name);
         }
 
@@ -198,25 +198,19 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
 
     // Everything is built aside; the patch changes only once the whole state has proved good.
     auto program = std::make_unique<Program>();
-    std::array<Waveform, 2> loadedWaveforms {};
+    auto loadedWaveforms = defaultWaveforms();
 
     program->seed = (std::uint32_t) (juce::uint64) parseStateLargeInt (element.getStringAttribute ("seed", "1"));
 
     const auto* appliedElement = element.getChildByName (appliedTag);
     const auto applied = element.getChildElementAllSubText (appliedTag, {});
-    std::string compileError;
 
-    if (! compileScript (applied.toStdString(), program->script, compileError))
-    {
-        error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
+    if (! compileScriptText (applied, program->script, error))
         return false;
-    }
 
     if (program->script.hasSeed)
         program->seed = program->script.seed;
 
-    setWaveformShape (loadedWaveforms[0], (int) WaveformShape::sine);
-    setWaveformShape (loadedWaveforms[1], (int) WaveformShape::triangle);
     std::array<bool, 2> loaded { false, false };
 
     for (auto* child : element.getChildWithTagNameIterator (waveTag))
@@ -240,8 +234,7 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
         return false;
     }
 
-    buildPartialTables (program->tablesA, loadedWaveforms[0]);
-    buildPartialTables (program->tablesB, loadedWaveforms[1]);
+    buildProgramTables (*program, loadedWaveforms);
 
     if (parametersElement != nullptr)
     {

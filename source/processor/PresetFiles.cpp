@@ -1,4 +1,6 @@
 #include "Processor.h"
+
+#include "FactoryPresets.h"
 #include "StateXml.h"
 
 namespace partiva

@@ -1,7 +1,9 @@
 #include "Processor.h"
-#include "StateXml.h"
 
-#include "engine/PartialTableBuilder.h"
+#include "FactoryPresets.h"
+#include "ParameterLayout.h"
+#include "StateXml.h"
+#include "../engine/PartialTableBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +41,7 @@ Processor::Processor()
 
     for (int layer = 0; layer < maxLayers; ++layer)
         for (int slot = 0; slot < layerKindCount; ++slot)
-            layerValues[(size_t) layer][(size_t) slot] = parameters.getRawParameterValue (parameterId (firstLayerKind + slot, layer));
+            layerValues[(size_t) layer][(size_t) slot] = parameters.getRawParameterValue (parameterId (layerKindAt (slot), layer));
 
     const auto& presets = factoryPresets();
     const auto defaultPreset = std::find_if (presets.begin(), presets.end(),
@@ -56,10 +58,8 @@ Processor::Processor()
     // and the first hand-over need no lock.
     if (! presetApplied)
     {
-        setWaveformShape (waveforms[0], static_cast<int> (WaveformShape::sine));
-        setWaveformShape (waveforms[1], static_cast<int> (WaveformShape::triangle));
-        buildPartialTables (messageProgram->tablesA, waveforms[0]);
-        buildPartialTables (messageProgram->tablesB, waveforms[1]);
+        waveforms = defaultWaveforms();
+        buildProgramTables (*messageProgram, waveforms);
     }
 
     *audioProgram = *messageProgram;

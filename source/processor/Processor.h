@@ -1,10 +1,5 @@
 #pragma once
 
-#include "../common/FactoryPreset.h"
-#include "FactoryPresets.h"
-#include "ParameterLayout.h"
-#include "ScriptCheck.h"
-#include "StateWaveCodec.h"
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
 #include "../common/SpectrumSnapshot.h"
@@ -24,6 +19,8 @@
 namespace partiva
 {
 
+struct FactoryPreset;
+
 // The instrument as JUCE's wrappers see it. Members are declared in construction order.
 class Processor : public juce::AudioProcessor
 {
@@ -31,7 +28,55 @@ public:
     Processor();
     ~Processor() override;
 
-    //==============================================================================
+    //============================================================================== what the editor uses
+    // Message thread unless a line says otherwise. "The patch" is the playing program, the
+    // waveforms and the script texts: each change of it moves stateVersion by one, and the audio
+    // thread takes the new program over at its next block. A failure changes nothing.
+
+    // Any thread; reads the layer count parameters.
+    int effectiveLayerCount() const noexcept;
+    // Sets which snapshots the blocks write; those written so far are never shown.
+    void setSpectrumMode (bool anyViewShown, bool spectrumShown) noexcept;
+    // Empties the snapshot queue; target becomes the newest snapshot, or an empty one after a new
+    // epoch. True when target changed.
+    bool pullSpectrumSnapshot (SpectrumSnapshot& target) noexcept;
+    // Changes nothing; the layer overview's values for the newest voice.
+    ParameterSnapshot previewLayerValues (const SpectrumSnapshot& newest);
+    // Any thread; whether a formula gave a non-finite value since the last call, and clears that.
+    bool takeInvalidValueFlag() noexcept;
+
+    // Compiles, checks and plays the text: the patch's script, seed and applied text, and the
+    // parameters that formulas drive.
+    bool applyScript (const juce::String& text, std::optional<std::uint32_t> seed, juce::String& error);
+    // applyScript of the applied text again, with this seed.
+    bool reseed (std::uint32_t seed, juce::String& error);
+    // Leaves the patch without a script; the parameters keep their values.
+    void detachScript();
+    // Keeps the editor's script text (saved in the host state); no version change.
+    void setDraftText (const juce::String& text);
+    // Changes nothing.
+    juce::String getDraftText() const;
+    // Changes nothing; the seed rand uses.
+    std::uint32_t getSeed() const;
+    // Changes nothing; whether the applied script sets a seed or defines any function.
+    bool isScriptActive() const;
+    // Changes nothing; whether a formula overrides the parameters of this ParameterIndex.
+    bool isFormulaDriven (int parameterIndex) const;
+    // Changes nothing; whether the applied script begins with seed(integer).
+    bool scriptSetsSeed() const;
+    // Changes nothing; slot 0 is A, 1 is B.
+    Waveform getWaveform (int slot) const;
+    // Replaces one of the patch's waveforms and its tables.
+    void setWaveform (int slot, const Waveform& waveform);
+
+    // Replaces the patch and every parameter from a preset file or a script file.
+    bool loadPresetFile (const juce::File& file, juce::String& error);
+    // Changes nothing; writes the patch and the parameters to a preset file.
+    bool savePresetFile (const juce::File& file, juce::String& error);
+    // Replaces the patch and every parameter from entry index of factoryPresets().
+    bool loadFactoryPreset (int index, juce::String& error);
+
+    //============================================================================== juce::AudioProcessor
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -52,47 +97,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    //============================================================================== parameters
-    int effectiveLayerCount() const noexcept;
-    void makeParameterSnapshot (ParameterSnapshot& out) const noexcept;
-    ParameterSnapshot makeParameterSnapshot() const noexcept;
-
-    //============================================================================== program hand-over
-    void bumpVersions() noexcept; // call with programLock held
-
-    //============================================================================== spectrum exchange
-    void setSpectrumMode (bool anyViewShown, bool spectrumShown) noexcept;
-    bool pullSpectrumSnapshot (SpectrumSnapshot& target) noexcept;
-    ParameterSnapshot previewLayerValues (const SpectrumSnapshot& newest);
-    bool takeInvalidValueFlag() noexcept;
-
-    //============================================================================== script operations
-    bool applyScript (const juce::String& text, std::optional<std::uint32_t> seed, juce::String& error);
-    bool reseed (std::uint32_t seed, juce::String& error);
-    void detachScript();
-    void setDraftText (const juce::String& text);
-    juce::String getDraftText() const;
-    std::uint32_t getSeed() const;
-    bool isScriptActive() const;
-    bool isFormulaDriven (int parameterIndex) const;
-    bool scriptSetsSeed() const;
-    Waveform getWaveform (int slot) const;
-    void setWaveform (int slot, const Waveform& waveform);
-    void pushFormulaValues (const CompiledScript& script, std::uint32_t seed, int layerCount);
-
-    //============================================================================== patch state
-    std::unique_ptr<juce::XmlElement> writeState (bool includeEditorState) const;
-    bool readState (const juce::XmlElement& element, bool asPreset, juce::String& error);
-    bool loadPresetFile (const juce::File& file, juce::String& error);
-    bool savePresetFile (const juce::File& file, juce::String& error);
-
-    //============================================================================== factory presets
-    bool applyPreset (const FactoryPreset& preset, juce::String& error);
-    bool loadFactoryPreset (int index, juce::String& error);
-
-    //==============================================================================
-    juce::AudioProcessorValueTreeState parameters;
-    juce::MidiKeyboardState keyboardState;
+    //============================================================================== members the editor reaches
+    juce::AudioProcessorValueTreeState parameters;   // the sliders attach here; changes need no lock
+    juce::MidiKeyboardState keyboardState;           // shared with the on-screen keyboard
 
 private:
     mutable std::mutex programLock; // guards waveforms, draftText, appliedText, messageProgram
@@ -104,14 +111,14 @@ private:
     std::atomic<std::uint64_t> programVersion { 0 };
 
 public:
-    std::atomic<std::uint64_t> stateVersion { 0 }; // the editor refreshes when this moves
+    std::atomic<std::uint64_t> stateVersion { 0 }; // any thread; the editor refreshes when this moves
 
 private:
     std::uint64_t audioProgramVersion = 0; // audio thread only
     std::atomic<bool> invalidValue { false };
 
 public:
-    bool wrapCode = false; // message thread only
+    bool wrapCode = false; // message thread only; the editor's wrap setting, kept in the host state
 
 private:
     std::atomic<float>* layerCountValue = nullptr;
@@ -128,11 +135,28 @@ private:
     std::atomic<int> spectrumMode { 0 };
     std::atomic<std::uint64_t> snapshotEpoch { 0 };
 
+    //============================================================================== the processor's own steps
+    void bumpVersions() noexcept; // with programLock held, after every change of the patch
+
+    // The parameters' values as the engine plays them (audio thread, and the preview).
+    void makeParameterSnapshot (ParameterSnapshot& out) const noexcept;
+    ParameterSnapshot makeParameterSnapshot() const noexcept;
+
     void dispatchMidiEvent (const juce::MidiMessage& message) noexcept;
     void pushSpectrumSnapshot (int layerCount) noexcept;
     void writeSpectrumSnapshot (int slotIndex, int layerCount, bool spectrum) noexcept;
 
-    friend struct ProcessorTestAccess; // tests observe the audio side and the versions
+    // Sets each parameter that a formula drives to its value at time 0 and pitch 60.
+    void pushFormulaValues (const CompiledScript& script, std::uint32_t seed, int layerCount);
+
+    // The patch state as one element, and back: the host state or a preset file's content.
+    std::unique_ptr<juce::XmlElement> writeState (bool includeEditorState) const;
+    bool readState (const juce::XmlElement& element, bool asPreset, juce::String& error);
+
+    // Every parameter to its default, then the preset's waveforms, script and texts.
+    bool applyPreset (const FactoryPreset& preset, juce::String& error);
+
+    friend struct ProcessorTestAccess; // tests observe the audio side and call the steps above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

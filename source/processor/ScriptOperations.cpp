@@ -1,8 +1,11 @@
 #include "Processor.h"
 
-#include "engine/PartialTableBuilder.h"
-#include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
+#include "CompileScriptText.h"
+#include "ParameterGesture.h"
+#include "ParameterLayout.h"
+#include "ScriptCheck.h"
+#include "../engine/PartialTableBuilder.h"
+#include "../script/Interpreter.h"
 
 #include <cmath>
 
@@ -134,15 +137,7 @@ void Processor::pushFormulaValues (const CompiledScript& script, std::uint32_t s
                                  : evaluateParameterFunction (script, i, inputs, isGlobalKind (i) ? 0 : layer, seed,
                                                               parameterInfos[(size_t) i].defaultValue, nullptr);
 
-            const auto normalised = parameter->convertTo0to1 (value);
-
-            // Leaving unmoved parameters alone keeps a re-apply from flooding the host with gestures.
-            if (std::abs ((double) normalised - (double) parameter->getValue()) < 1.0e-6)
-                continue;
-
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (normalised);
-            parameter->endChangeGesture();
+            moveParameterWithGesture (*parameter, parameter->convertTo0to1 (value));
         }
     }
 }
@@ -152,13 +147,9 @@ bool Processor::applyScript (const juce::String& text, std::optional<std::uint32
 {
     // A CompiledScript is large; keep it off the stack.
     auto script = std::make_unique<CompiledScript>();
-    std::string compileError;
 
-    if (! compileScript (text.toStdString(), *script, compileError))
-    {
-        error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
+    if (! compileScriptText (text, *script, error))
         return false;
-    }
 
     std::uint32_t chosenSeed = 0;
 
@@ -260,8 +251,10 @@ bool Processor::isFormulaDriven (int parameterIndex) const
     const auto& script = messageProgram->script;
 
     // A global morph formula overrides every layer's morph, so those follow it too.
-    return scriptHasFunction (script, parameterIndex)
-        || (parameterIndex == layerMorph && scriptHasFunction (script, morph));
+    if (parameterIndex == layerMorph)
+        return layerMorphSource (script) != LayerMorphSource::parameters;
+
+    return scriptHasFunction (script, parameterIndex);
 }
 
 bool Processor::scriptSetsSeed() const

@@ -1,6 +1,5 @@
 #include "StateWaveCodec.h"
 
-#include "Processor.h"
 #include "StateNumbers.h"
 
 #include <cmath>
@@ -19,18 +18,12 @@ namespace
         return std::isfinite (value) && std::abs (value) <= 1.0f;
     }
 
-    // JUCE's decoder allocates whatever size the text announces before reading a character, so
-    // a hostile size such as "-1." or "2000000000." must never reach it. A block outside this
-    // range could not be valid anyway.
+    // A hostile size such as "-1." or "2000000000." must never reach JUCE's decoder; a block
+    // outside this range could not be valid anyway.
     bool announcesPlausibleSize (const juce::String& text)
     {
-        const auto dot = text.indexOfChar ('.');
-
-        if (dot < 0)
-            return false;
-
-        const auto size = parseStateInt (text.substring (0, dot));
-        return size >= headerBytes && size <= maxBlockBytes;
+        const auto size = announcedBase64Size (text);
+        return size.has_value() && *size >= headerBytes && *size <= maxBlockBytes;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ScriptCompilerState.h"
+#include "ScriptCompiler.h"
 #include "../common/IdentifierCharacters.h"
 
 #include "Builtins.h"

@@ -1,12 +1,10 @@
-#include "ScriptCompilerState.h"
+#include "ScriptCompiler.h"
 #include "../common/IdentifierCharacters.h"
 
 #include <algorithm>
 
 namespace partiva
 {
-
-const std::array<std::string_view, inputSlotCount> inputNames { "ltime", "index", "gtime", "pitch", "layers" };
 
 namespace
 {
@@ -51,7 +49,7 @@ bool isValidScriptIdentifier (std::string_view name) noexcept
         return false;
 
     const auto isOneOf = [name] (const auto& words) { return std::find (words.begin(), words.end(), name) != words.end(); };
-    return ! isOneOf (inputNames) && ! isOneOf (reservedWords);
+    return findInputSlot (name) < 0 && ! isOneOf (reservedWords);
 }
 
 std::int32_t ScriptCompiler::emit (OpCode opcode, std::int32_t operand, double immediate)

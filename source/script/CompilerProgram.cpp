@@ -1,4 +1,4 @@
-#include "ScriptCompilerState.h"
+#include "ScriptCompiler.h"
 
 #include "Interpreter.h"
 

@@ -8,9 +8,8 @@
  #pragma GCC diagnostic pop
 #endif
 
-#include "ScriptCompilerState.h"
+#include "ScriptCompiler.h"
 
-#include <algorithm>
 
 namespace partiva
 {
@@ -18,12 +17,6 @@ namespace partiva
 namespace
 {
     constexpr int maxBlockDepth = 32;
-
-    constexpr std::int32_t ltimeSlot = 0;
-    constexpr std::int32_t indexSlot = 1;
-    constexpr std::int32_t gtimeSlot = 2;
-    constexpr std::int32_t pitchSlot = 3;
-    constexpr std::int32_t layersSlot = 4;
 
     // libstdc++ matches recursively, one stack frame per character, unless it is asked for
     // its polynomial matcher: a long def line would otherwise overflow the stack.
@@ -70,12 +63,6 @@ namespace
 
         return -1;
     }
-
-    std::int32_t inputSlotOf (std::string_view inputName)
-    {
-        const auto found = std::find (inputNames.begin(), inputNames.end(), inputName);
-        return found == inputNames.end() ? -1 : static_cast<std::int32_t> (found - inputNames.begin());
-    }
 }
 
 void ScriptCompiler::compileFunctionDefinition()
@@ -102,7 +89,7 @@ void ScriptCompiler::compileFunctionDefinition()
     resetSlots();
 
     if (parameterIndex != ParameterIndex::layers)
-        slotNames[layersSlot] = "layers";
+        slotNames[layersSlot] = inputNames[layersSlot];
 
     auto remaining = trimScriptText (argumentText);
 
@@ -111,7 +98,7 @@ void ScriptCompiler::compileFunctionDefinition()
         const auto comma = remaining.find (',');
         const auto argument = trimScriptText (remaining.substr (0, comma));
         const auto inputName = argument == "time" ? std::string_view ("ltime") : argument;
-        const auto slot = inputSlotOf (inputName);
+        const auto slot = findInputSlot (inputName);
 
         if (slot < 0 || argument == "layers"
             || (argument == "index" && parameterIndex < ParameterIndex::ratio)

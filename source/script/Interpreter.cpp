@@ -1,6 +1,7 @@
 #include "Interpreter.h"
 
 #include "Builtins.h"
+#include "../common/ScriptInputSlots.h"
 
 #include <cmath>
 #include <cstddef>
@@ -100,11 +101,7 @@ PARTIVA_KEEP_DISPATCH_APART double execute (const CompiledScript& script, int be
                 int layerIndex, std::uint32_t seed) noexcept
 {
     double slots[slotCount];
-    slots[0] = inputs.ltime;
-    slots[1] = static_cast<double> (layerIndex);
-    slots[2] = inputs.gtime;
-    slots[3] = static_cast<double> (inputs.pitch);
-    slots[4] = static_cast<double> (inputs.layers);
+    loadInputSlots (slots, inputs, layerIndex);
 
     // Locals start as NaN, so reading one that no assignment has set fails the evaluation.
     for (int slot = inputSlotCount; slot < slotCount; ++slot)

@@ -3,7 +3,7 @@
 #include "ReferenceVoiceEngine.h"
 
 #include "engine/EngineFormulaAnalysis.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <gtest/gtest.h>
 

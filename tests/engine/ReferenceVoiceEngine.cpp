@@ -2,13 +2,11 @@
 
 #include "engine/PartialTableBuilder.h"
 #include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace partiva::test
 {
@@ -472,7 +470,7 @@ ParameterSnapshot defaultSnapshot (int layerCount)
 
     for (int l = 0; l < layerCount && l < maxLayers; ++l)
         for (int k = 0; k < layerKindCount; ++k)
-            snapshot.values[(size_t) l][(size_t) k] = parameterInfos[(size_t) (k + firstLayerKind)].defaultValue;
+            snapshot.values[(size_t) l][(size_t) k] = parameterInfos[(size_t) layerKindAt (k)].defaultValue;
 
     return snapshot;
 }
@@ -485,25 +483,6 @@ std::string compileInto (Program& program, const std::string& text)
         return error.empty() ? std::string ("failed without a message") : error;
 
     return {};
-}
-
-std::string presetScriptText (const std::string& name)
-{
-    // The presets lie beside the tests folder; its data folder need not exist.
-    std::string root = PARTIVA_TEST_DATA_DIR;
-    const std::string testsData = "/tests/data";
-
-    if (root.size() >= testsData.size() && root.compare (root.size() - testsData.size(), testsData.size(), testsData) == 0)
-        root.resize (root.size() - testsData.size());
-
-    std::ifstream file (root + "/resources/presets/" + name + ".partiva-py", std::ios::binary);
-
-    if (! file)
-        return {};
-
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 EngineRig::EngineRig (double sampleRate, int layerCount, WaveformShape a, WaveformShape b)

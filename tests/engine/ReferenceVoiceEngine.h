@@ -133,9 +133,6 @@ ParameterSnapshot defaultSnapshot (int layerCount);
 // Compiles text into the program's script; an error text is returned (empty on success).
 std::string compileInto (Program& program, const std::string& text);
 
-// The text of a factory preset script, or empty when the file is missing.
-std::string presetScriptText (const std::string& name);
-
 // An engine with its program and parameters, rendering into its own buffers.
 struct EngineRig
 {

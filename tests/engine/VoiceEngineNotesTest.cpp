@@ -46,7 +46,7 @@ TEST (VoiceEngineStealing, PicksReleasedKeysFirstThenTheOldest)
     for (const auto& c : cases)
     {
         EngineRig rig (48000.0, 2);
-        rig.snapshot->values[0][8] = rig.snapshot->values[1][8] = 5.0f;   // long releases keep them sounding
+        rig.snapshot->layerValue (0, release) = rig.snapshot->layerValue (1, release) = 5.0f;   // long releases keep them sounding
         fillVoices (rig);
 
         if (c.how == Release::pedalHeld)
@@ -151,7 +151,7 @@ TEST (VoiceEngineNotes, AllNotesOffReleasesEvenUnderThePedal)
 TEST (VoiceEngineNotes, AllSoundOffStopsAtOnceWithoutATail)
 {
     EngineRig rig;
-    rig.snapshot->values[0][5] = 0.001f;
+    rig.snapshot->layerValue (0, attack) = 0.001f;
     rig.engine->noteOn (0, 60, 1.0f);
     rig.engine->noteOn (1, 62, 1.0f);
     rig.render (256);
@@ -171,9 +171,9 @@ TEST (VoiceEngineLifecycle, VoiceIsFreedOneSampleAfterItsLastReleaseEnded)
     // Release 0.003 s at 1000 Hz: three samples at 1, 2/3 and 1/3 of the level, the last
     // of which ends the release with an envelope of 0.
     EngineRig rig (1000.0, 1);
-    rig.snapshot->values[0][5] = 0.001f;
-    rig.snapshot->values[0][7] = 1.0f;
-    rig.snapshot->values[0][8] = 0.003f;
+    rig.snapshot->layerValue (0, attack) = 0.001f;
+    rig.snapshot->layerValue (0, sustain) = 1.0f;
+    rig.snapshot->layerValue (0, release) = 0.003f;
     rig.engine->noteOn (0, 60, 1.0f);
     rig.render (10);
 
@@ -213,7 +213,7 @@ TEST (VoiceEngineLifecycle, RenderingNothingChangesNothing)
 TEST (VoiceEngineLifecycle, SilentEngineAdvancesTimeAndPlaysTheDecayingTail)
 {
     EngineRig rig (48000.0, 1);
-    rig.snapshot->values[0][5] = 0.001f;
+    rig.snapshot->layerValue (0, attack) = 0.001f;
 
     // A steal moves the stolen voice's last output into the tail.
     for (int n = 0; n < 17; ++n)
@@ -240,7 +240,7 @@ TEST (VoiceEngineLifecycle, SilentEngineAdvancesTimeAndPlaysTheDecayingTail)
 TEST (VoiceEngineGlides, FirstUpdateJumpsLaterChangesGlideOver32Samples)
 {
     EngineRig rig (48000.0, 1);
-    rig.snapshot->values[0][3] = 0.2f;   // gain
+    rig.snapshot->layerValue (0, gain) = 0.2f;
     rig.engine->noteOn (0, 60, 1.0f);
     rig.render (1);
 
@@ -250,7 +250,7 @@ TEST (VoiceEngineGlides, FirstUpdateJumpsLaterChangesGlideOver32Samples)
     EXPECT_EQ (gains.step[0], 0.0f);
 
     // A change waits for the next update (sample 32) and is reached 32 samples after it.
-    rig.snapshot->values[0][3] = 0.6f;
+    rig.snapshot->layerValue (0, gain) = 0.6f;
     rig.render (31);
     EXPECT_EQ (gains.current[0], start);
 
@@ -298,7 +298,7 @@ TEST (VoiceEngineLayerCount, LayersAboveTheCountAreNeitherRenderedNorUpdated)
 TEST (VoiceEngineLayerCount, LayersAboveTheCountDoNotKeepTheVoiceAlive)
 {
     EngineRig rig (48000.0, 1);
-    rig.snapshot->values[0][8] = 0.01f;
+    rig.snapshot->layerValue (0, release) = 0.01f;
     rig.engine->noteOn (0, 60, 1.0f);
     rig.render (100);
     rig.engine->noteOff (0, 60);

@@ -59,8 +59,8 @@ TEST (VoiceEngineTableChoice, HighFundamentalsFadeOutBeforeNyquist)
     for (const auto& c : cases)
     {
         EngineRig rig (c.sampleRate, 1);
-        rig.snapshot->values[0][3] = 1.0f;   // gain
-        rig.snapshot->values[0][4] = -1.0f;  // pan fully left: gainLeft is the whole amplitude
+        rig.snapshot->layerValue (0, gain) = 1.0f;
+        rig.snapshot->layerValue (0, pan) = -1.0f;  // pan fully left: gainLeft is the whole amplitude
         rig.engine->noteOn (0, c.note, 1.0f);
         rig.render (1);
 
@@ -79,7 +79,7 @@ TEST (VoiceEngineAmplitude, FourLayersAtFullVelocityHaveBase0275)
     EngineRig rig (48000.0, 4);
 
     for (int l = 0; l < 4; ++l)
-        rig.snapshot->values[(size_t) l][3] = 1.0f;
+        rig.snapshot->layerValue (l, gain) = 1.0f;
 
     rig.engine->noteOn (0, 60, 1.0f);
     rig.render (1);
@@ -188,8 +188,8 @@ TEST (VoiceEngineEnvelope, AttackOfOneSampleOrLessGivesZeroThenOne)
 {
     // attack 0.001 s at 1000 Hz: a rate of exactly 1.
     EngineRig rig (1000.0, 1);
-    rig.snapshot->values[0][5] = 0.001f;
-    rig.snapshot->values[0][6] = 1.0f;
+    rig.snapshot->layerValue (0, attack) = 0.001f;
+    rig.snapshot->layerValue (0, decay) = 1.0f;
     rig.engine->noteOn (0, 60, 1.0f);
 
     rig.render (1);
@@ -204,9 +204,9 @@ TEST (VoiceEngineEnvelope, AttackOfOneSampleOrLessGivesZeroThenOne)
 TEST (VoiceEngineEnvelope, CompletedAttackPassesThroughExactlyOne)
 {
     EngineRig rig (1000.0, 1);
-    rig.snapshot->values[0][5] = 0.0045f;   // rate 0.2222...
-    rig.snapshot->values[0][6] = 0.1f;
-    rig.snapshot->values[0][7] = 0.25f;
+    rig.snapshot->layerValue (0, attack) = 0.0045f;   // rate 0.2222...
+    rig.snapshot->layerValue (0, decay) = 0.1f;
+    rig.snapshot->layerValue (0, sustain) = 0.25f;
     rig.engine->noteOn (0, 60, 1.0f);
 
     std::vector<float> envelope;

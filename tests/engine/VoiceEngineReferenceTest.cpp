@@ -6,7 +6,8 @@
 
 #include "ReferenceVoiceEngine.h"
 
-#include "engine/EngineKernels.h"
+#include "engine/kernel/Kernel.h"
+#include "support/FactoryPresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void PrintTo (const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
 std::string glassBellsWithFortyLayers()
 {
-    auto text = presetScriptText ("Glass Bells");
+    auto text = readFactoryPresetFile ("Glass Bells.partiva-py").value_or ("");
     const auto at = text.find ("layers = 7");
     return at == std::string::npos ? std::string() : text.replace (at, 10, "layers = 40");
 }
@@ -128,17 +129,16 @@ bool sameSnapshot (const SpectrumSnapshot& a, const SpectrumSnapshot& b)
 void randomiseLayer (ParameterSnapshot& snapshot, int layer, std::mt19937& random)
 {
     auto uniform = [&random] (float low, float high) { return std::uniform_real_distribution<float> (low, high) (random); };
-    auto& v = snapshot.values[(size_t) layer];
-    v[0] = layer < ratioLayerCount ? uniform (0.125f, 4.0f) : 1.0f;
-    v[1] = random() % 4 == 0 ? uniform (-48.0f, 48.0f) : uniform (-12.0f, 12.0f);
-    v[2] = uniform (-100.0f, 100.0f);
-    v[3] = uniform (0.0f, 1.0f);
-    v[4] = uniform (-1.0f, 1.0f);
-    v[5] = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.2f);
-    v[6] = uniform (0.001f, 0.3f);
-    v[7] = random() % 6 == 0 ? 0.0f : uniform (0.0f, 1.0f);
-    v[8] = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.25f);
-    v[9] = random() % 3 == 0 ? 0.0f : uniform (0.0f, 1.0f);
+    snapshot.layerValue (layer, ratio) = layer < ratioLayerCount ? uniform (0.125f, 4.0f) : 1.0f;
+    snapshot.layerValue (layer, pitch) = random() % 4 == 0 ? uniform (-48.0f, 48.0f) : uniform (-12.0f, 12.0f);
+    snapshot.layerValue (layer, detune) = uniform (-100.0f, 100.0f);
+    snapshot.layerValue (layer, gain) = uniform (0.0f, 1.0f);
+    snapshot.layerValue (layer, pan) = uniform (-1.0f, 1.0f);
+    snapshot.layerValue (layer, attack) = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.2f);
+    snapshot.layerValue (layer, decay) = uniform (0.001f, 0.3f);
+    snapshot.layerValue (layer, sustain) = random() % 6 == 0 ? 0.0f : uniform (0.0f, 1.0f);
+    snapshot.layerValue (layer, release) = random() % 5 == 0 ? 0.001f : uniform (0.001f, 0.25f);
+    snapshot.layerValue (layer, layerMorph) = random() % 3 == 0 ? 0.0f : uniform (0.0f, 1.0f);
 }
 
 void randomiseSnapshot (ParameterSnapshot& snapshot, int layerCount, std::mt19937& random)
@@ -316,7 +316,7 @@ std::unique_ptr<Program> programFor (const ScriptCase& c, std::string& error)
 
     if (c.preset != nullptr)
     {
-        text = presetScriptText (c.preset);
+        text = readFactoryPresetFile (std::string (c.preset) + ".partiva-py").value_or ("");
 
         if (text.empty())
             return nullptr;

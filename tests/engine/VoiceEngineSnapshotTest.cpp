@@ -52,8 +52,8 @@ TEST (VoiceEngineSnapshot, WithoutASoundingVoice)
 TEST (VoiceEngineSnapshot, DescribesTheNewestSoundingVoice)
 {
     EngineRig rig (48000.0, 3);
-    rig.snapshot->values[1][4] = 1.0f;   // layer 2 panned right
-    rig.snapshot->values[2][1] = 12.0f;  // layer 3 an octave up
+    rig.snapshot->layerValue (1, pan) = 1.0f;   // layer 2 panned right
+    rig.snapshot->layerValue (2, pitch) = 12.0f;  // layer 3 an octave up
     rig.snapshot->morph = 0.25f;
     rig.engine->setPitchWheel (1, 0);
     rig.engine->noteOn (0, 60, 1.0f);
@@ -126,7 +126,7 @@ TEST (VoiceEngineLayerMorph, RuleOfTheLayerMorph)
         program->legacyMorphReference = c.reference;
         auto snapshot = defaultSnapshot (40);
         snapshot.morph = c.globalMorph;
-        snapshot.values[2][9] = c.layerMorph;
+        snapshot.layerValue (2, layerMorph) = c.layerMorph;
 
         bool flag = false;
         EXPECT_FLOAT_EQ (layerMorphValue (*program, snapshot, ScriptInputs {}, 2, &flag), c.expected) << c.name;
@@ -157,7 +157,7 @@ TEST (VoiceEngineFormulas, WithoutAScriptLayersPlayTheirParameters)
         v = { 2.0f, 1.0f, 10.0f, 0.5f, 0.0f, 0.002f, 0.3f, 0.6f, 0.4f, 0.1f };
     }
 
-    s.values[10][0] = 4.0f;   // a ratio above layer 10 is never used
+    s.layerValue (10, ratio) = 4.0f;   // a ratio above layer 10 is never used
     rig.engine->noteOn (0, 60, 1.0f);
     rig.render (1);
 
@@ -194,7 +194,7 @@ TEST (VoiceEngineFormulas, FormulasFollowTimeAndRaiseTheFlagEveryTimeTheyFail)
                             "def gain(index):\n    return 1 / (index - 2)\n"
                             "def pan(ltime, index):\n    return ltime - 1\n"),
                "");
-    rig.snapshot->values[1][3] = 0.25f;
+    rig.snapshot->layerValue (1, gain) = 0.25f;
     rig.engine->noteOn (0, 60, 1.0f);
 
     for (int block = 0; block < 3; ++block)

@@ -76,12 +76,11 @@ TEST (VoiceEngineSound, SineLayerSoundsAtItsFrequency)
     for (const auto& c : cases)
     {
         EngineRig rig (rate, 1);
-        auto& v = rig.snapshot->values[0];
-        v[0] = c.ratio;
-        v[1] = c.pitch;
-        v[2] = c.detune;
-        v[5] = 0.001f;
-        v[7] = 1.0f;
+        rig.snapshot->layerValue (0, ratio) = c.ratio;
+        rig.snapshot->layerValue (0, pitch) = c.pitch;
+        rig.snapshot->layerValue (0, detune) = c.detune;
+        rig.snapshot->layerValue (0, attack) = 0.001f;
+        rig.snapshot->layerValue (0, sustain) = 1.0f;
         rig.engine->setPitchWheel (0, c.wheel);
         rig.engine->noteOn (0, 69, 1.0f);
         rig.render (2400);
@@ -105,8 +104,8 @@ TEST (VoiceEngineSound, MorphMovesTheSpectrumFromSineToSaw)
     {
         EngineRig rig (rate, 1, WaveformShape::sine, WaveformShape::saw);
         rig.snapshot->morph = (float) m;
-        rig.snapshot->values[0][5] = 0.001f;
-        rig.snapshot->values[0][7] = 1.0f;
+        rig.snapshot->layerValue (0, attack) = 0.001f;
+        rig.snapshot->layerValue (0, sustain) = 1.0f;
         rig.engine->noteOn (0, 57, 1.0f);
         rig.render (2400);
         const auto signal = rig.render (4800);
@@ -122,11 +121,10 @@ TEST (VoiceEngineSound, EnvelopeFollowsAttackDecaySustainRelease)
     // At 48 kHz: attack 50 ms, decay 100 ms to 0.4, release 100 ms from 300 ms on.
     constexpr int perMillisecond = 48;
     EngineRig rig (48000.0, 1);
-    auto& v = rig.snapshot->values[0];
-    v[5] = 0.05f;
-    v[6] = 0.1f;
-    v[7] = 0.4f;
-    v[8] = 0.1f;
+    rig.snapshot->layerValue (0, attack) = 0.05f;
+    rig.snapshot->layerValue (0, decay) = 0.1f;
+    rig.snapshot->layerValue (0, sustain) = 0.4f;
+    rig.snapshot->layerValue (0, release) = 0.1f;
     rig.engine->noteOn (0, 81, 1.0f);   // 880 Hz: a window of 2 ms holds a peak
 
     std::vector<float> signal = rig.render (300 * perMillisecond);
@@ -159,9 +157,9 @@ TEST (VoiceEngineSound, StolenVoiceFadesThroughTheTailInsteadOfClicking)
     for (int variant = 0; variant < 2; ++variant)
     {
         EngineRig rig (48000.0, 1);
-        rig.snapshot->values[0][5] = 0.001f;
-        rig.snapshot->values[0][7] = 1.0f;
-        rig.snapshot->values[0][3] = 1.0f;
+        rig.snapshot->layerValue (0, attack) = 0.001f;
+        rig.snapshot->layerValue (0, sustain) = 1.0f;
+        rig.snapshot->layerValue (0, gain) = 1.0f;
         rig.snapshot->output = 1.0f;
         rig.engine->noteOn (1, 36, 1.0f);   // 65 Hz
 
@@ -204,8 +202,8 @@ TEST (VoiceEngineSound, MonoIsTheFoldedStereo)
         for (int l = 0; l < 3; ++l)
         {
             rig.snapshot->values[(size_t) l] = defaultSnapshot (3).values[(size_t) l];
-            rig.snapshot->values[(size_t) l][4] = -0.8f + 0.8f * (float) l;   // spread left to right
-            rig.snapshot->values[(size_t) l][1] = 7.0f * (float) l;
+            rig.snapshot->layerValue (l, pan) = -0.8f + 0.8f * (float) l;   // spread left to right
+            rig.snapshot->layerValue (l, pitch) = 7.0f * (float) l;
         }
 
         rig.engine->noteOn (0, 60, 0.7f);
@@ -243,9 +241,9 @@ TEST (VoiceEngineSound, LoudChordsAreSoftClipped)
 
     for (int l = 0; l < 8; ++l)
     {
-        rig.snapshot->values[(size_t) l][3] = 1.0f;
-        rig.snapshot->values[(size_t) l][5] = 0.001f;
-        rig.snapshot->values[(size_t) l][7] = 1.0f;
+        rig.snapshot->layerValue (l, gain) = 1.0f;
+        rig.snapshot->layerValue (l, attack) = 0.001f;
+        rig.snapshot->layerValue (l, sustain) = 1.0f;
     }
 
     rig.snapshot->output = 1.0f;

@@ -290,7 +290,7 @@ protected:
     // Every value except the listed columns must be the parameter snapshot's.
     void expectParameterValuesExcept (const ParameterSnapshot& preview, std::initializer_list<int> changedKinds)
     {
-        const auto parameters = processor->makeParameterSnapshot();
+        const auto parameters = ProcessorTestAccess::makeParameterSnapshot (*processor);
         EXPECT_EQ (preview.layerCount, parameters.layerCount);
         EXPECT_EQ (preview.morph, parameters.morph);
         EXPECT_EQ (preview.output, parameters.output);
@@ -302,8 +302,7 @@ protected:
                 if (layer < parameters.layerCount && std::find (changedKinds.begin(), changedKinds.end(), kind) != changedKinds.end())
                     continue;
 
-                EXPECT_EQ (preview.values[(size_t) layer][(size_t) (kind - firstLayerKind)],
-                           parameters.values[(size_t) layer][(size_t) (kind - firstLayerKind)])
+                EXPECT_EQ (preview.layerValue (layer, (ParameterIndex) kind), parameters.layerValue (layer, (ParameterIndex) kind))
                     << "layer " << layer << " kind " << kind;
             }
         }
@@ -330,7 +329,7 @@ TEST_F (LayerPreviewTest, WithoutAVoiceAGlobalMorphFormulaShowsTheGlobalMorphInE
 
     expectParameterValuesExcept (preview, { layerMorph });
     for (int layer = 0; layer < 3; ++layer)
-        EXPECT_FLOAT_EQ (preview.values[(size_t) layer][layerMorph - firstLayerKind], 0.3f) << layer;
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, layerMorph), 0.3f) << layer;
 }
 
 TEST_F (LayerPreviewTest, WithoutAVoiceALayerMorphFormulaLeavesTheParameterValues)
@@ -352,20 +351,20 @@ TEST_F (LayerPreviewTest, WithoutAVoiceOrFormulasTheMorphColumnCombinesGlobalAnd
     const auto preview = processor->previewLayerValues (noVoice());
 
     expectParameterValuesExcept (preview, { layerMorph });
-    EXPECT_FLOAT_EQ (preview.values[0][layerMorph - firstLayerKind], 0.3f + 0.5f - 0.1f);
-    EXPECT_FLOAT_EQ (preview.values[1][layerMorph - firstLayerKind], 1.0f);
-    EXPECT_FLOAT_EQ (preview.values[2][layerMorph - firstLayerKind], 0.3f - 0.1f);
+    EXPECT_FLOAT_EQ (preview.layerValue (0, layerMorph), 0.3f + 0.5f - 0.1f);
+    EXPECT_FLOAT_EQ (preview.layerValue (1, layerMorph), 1.0f);
+    EXPECT_FLOAT_EQ (preview.layerValue (2, layerMorph), 0.3f - 0.1f);
 }
 
 // Needs the interpreter: formulas follow the sounding voice.
 TEST_F (LayerPreviewTest, WithAVoiceFormulasFollowItsInputsAndTheCurrentLayerCount)
 {
     useScript (test::ScriptBuilder()
-                   .input (pitch, 4)      // layers
-                   .input (attack, 0)     // ltime
-                   .input (decay, 2)      // gtime
-                   .input (release, 1)    // index
-                   .input (pan, 3)        // pitch, clamped to 1
+                   .input (pitch, layersSlot)
+                   .input (attack, ltimeSlot)
+                   .input (decay, gtimeSlot)
+                   .input (release, indexSlot)
+                   .input (pan, pitchSlot)    // clamped to 1
                    .constant (gain, 0.25)
                    .build());
 
@@ -375,13 +374,12 @@ TEST_F (LayerPreviewTest, WithAVoiceFormulasFollowItsInputsAndTheCurrentLayerCou
     for (int layer = 0; layer < 3; ++layer)
     {
         SCOPED_TRACE (layer);
-        const auto& row = preview.values[(size_t) layer];
-        EXPECT_FLOAT_EQ (row[pitch - firstLayerKind], 3.0f);
-        EXPECT_FLOAT_EQ (row[attack - firstLayerKind], 1.5f);
-        EXPECT_FLOAT_EQ (row[decay - firstLayerKind], 3.0f);
-        EXPECT_FLOAT_EQ (row[release - firstLayerKind], (float) (layer + 1));
-        EXPECT_FLOAT_EQ (row[pan - firstLayerKind], 1.0f);
-        EXPECT_FLOAT_EQ (row[gain - firstLayerKind], 0.25f);
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, pitch), 3.0f);
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, attack), 1.5f);
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, decay), 3.0f);
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, release), (float) (layer + 1));
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, pan), 1.0f);
+        EXPECT_FLOAT_EQ (preview.layerValue (layer, gain), 0.25f);
     }
 }
 

@@ -21,7 +21,7 @@ void expectProcessorMatchesEngine (const std::vector<MidiEvent>& events, const s
 {
     ProcessorRig rig (channels);
     ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor),
-                               rig.processor->makeParameterSnapshot(), channels);
+                               ProcessorTestAccess::makeParameterSnapshot (*rig.processor), channels);
 
     rig.play (events, 0, blocks);
     reference.play (calls, 0, blocks);
@@ -147,7 +147,7 @@ TEST (AudioCallbackDispatch, SystemMessagesNeitherReachTheEngineNorSplitTheRende
 TEST (AudioCallbackDispatch, EventsAtOrBeyondTheBlockEndAreDropped)
 {
     ProcessorRig rig;
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), rig.processor->makeParameterSnapshot(), 2);
+    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
 
     juce::MidiBuffer midi;
     midi.ensureSize (256);
@@ -167,7 +167,7 @@ TEST (AudioCallbackDispatch, EventsAtOrBeyondTheBlockEndAreDropped)
 TEST (AudioCallbackDispatch, AnEventBeforeTheBlockStartPlaysAtTheStart)
 {
     ProcessorRig rig;
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), rig.processor->makeParameterSnapshot(), 2);
+    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
 
     juce::MidiBuffer midi;
     midi.ensureSize (256);
@@ -183,7 +183,7 @@ TEST (AudioCallbackDispatch, AnEventBeforeTheBlockStartPlaysAtTheStart)
 TEST (AudioCallbackDispatch, TruncatedChannelMessagesSplitButAreNotPlayed)
 {
     ProcessorRig rig;
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), rig.processor->makeParameterSnapshot(), 2);
+    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
 
     // A host may hand over a channel message that lacks its data bytes.
     juce::MidiBuffer midi;
@@ -203,7 +203,7 @@ TEST (AudioCallbackDispatch, TruncatedChannelMessagesSplitButAreNotPlayed)
 TEST (AudioCallbackDispatch, OnScreenKeyboardNotesAreMergedAtTheBlockStart)
 {
     ProcessorRig rig;
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), rig.processor->makeParameterSnapshot(), 2);
+    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
 
     rig.processor->keyboardState.noteOn (2, 64, 0.5f);
     rig.play ({}, 0, 2);
@@ -234,7 +234,7 @@ TEST (AudioCallbackEmptyBlocks, BlocksWithoutSamplesOrChannelsLeaveEverythingUnt
     {
         SCOPED_TRACE (juce::String (c.channels) + " channels, " + juce::String (c.samples) + " samples");
         ProcessorRig rig;
-        ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), rig.processor->makeParameterSnapshot(), 2);
+        ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
         const auto versionBefore = ProcessorTestAccess::audioProgramVersion (*rig.processor);
         ProcessorTestAccess::changeProgram (*rig.processor, [] (Program& program) { program.seed = 77; });
         rig.processor->setSpectrumMode (true, true);
@@ -277,7 +277,7 @@ TEST (AudioCallbackOutput, PrepareAndResetStartTheEngineAfreshAndClearTheKeyboar
     {
         SCOPED_TRACE (useReset ? "reset" : "prepareToPlay");
         ProcessorRig rig;
-        ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), rig.processor->makeParameterSnapshot(), 2);
+        ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
 
         rig.play ({ { 0, { 0x90, 60, 100 } } }, 0, 2);
         rig.processor->keyboardState.noteOn (1, 72, 1.0f);
@@ -305,7 +305,7 @@ TEST (AudioCallbackOutput, ResetBeforeAnyPrepareKeepsTheDefaultRate)
     auto processor = std::make_unique<Processor>();
     processor->reset(); // the processor reports no sample rate yet
 
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*processor), processor->makeParameterSnapshot(), 2);
+    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*processor), ProcessorTestAccess::makeParameterSnapshot (*processor), 2);
     juce::AudioBuffer<float> buffer (2, test::rigBlockSize);
     test::Recording recording;
 

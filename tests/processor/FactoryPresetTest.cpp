@@ -1,8 +1,9 @@
 #include "PatchStateTestHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
+#include "processor/FactoryPresets.h"
+#include "script/CompileScript.h"
 #include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace partiva::test;
 
 juce::File presetSourceFolder()
 {
-    return juce::File (PARTIVA_TEST_DATA_DIR).getChildFile ("../../resources/presets");
+    return juce::File (PARTIVA_PRESETS_DIR);
 }
 
 //============================================================================== resource table
@@ -88,14 +89,14 @@ TEST (FactoryPresetList, HoldsTheFourScriptsInTableOrderReadyToApply)
         const auto& preset = presets[i];
         SCOPED_TRACE (expected[i].name);
         EXPECT_EQ (preset.name, expected[i].name);
-        EXPECT_TRUE (preset.error.isEmpty()) << preset.error;
+        EXPECT_TRUE (preset.error.empty()) << preset.error;
         EXPECT_EQ (preset.shapeA, expected[i].shapeA);
         EXPECT_EQ (preset.shapeB, expected[i].shapeB);
-        EXPECT_EQ (preset.scriptText, presetSourceFolder().getChildFile (resourceRows[i].fileName).loadFileAsString());
+        EXPECT_EQ (juce::String (preset.scriptText), presetSourceFolder().getChildFile (resourceRows[i].fileName).loadFileAsString());
 
         CompiledScript compiled;
         std::string ignored;
-        ASSERT_TRUE (compileScript (preset.scriptText.toStdString(), compiled, ignored));
+        ASSERT_TRUE (compileScript (preset.scriptText, compiled, ignored));
         EXPECT_TRUE (sameScript (preset.script, compiled));
     }
 }
@@ -171,13 +172,13 @@ TEST (ReadPresetScript, CompilesAUsableScriptAndKeepsErrorsInTheEntry)
 {
     const auto good = readPresetScript ("Pad", "# waveforms: square, saw\nlayers = 3\n");
     EXPECT_EQ (good.name, "Pad");
-    EXPECT_TRUE (good.error.isEmpty());
+    EXPECT_TRUE (good.error.empty());
     EXPECT_EQ (good.shapeA, 3);
     EXPECT_EQ (good.shapeB, 2);
     EXPECT_TRUE (scriptHasFunction (good.script, layers));
 
     const auto badScript = readPresetScript ("Broken", "# waveforms: saw, sine\nlayers = (\n");
-    EXPECT_TRUE (badScript.error.startsWith ("Line 2: ")) << badScript.error;
+    EXPECT_TRUE (juce::String (badScript.error).startsWith ("Line 2: ")) << badScript.error;
     EXPECT_TRUE (sameScript (badScript.script, CompiledScript {}));
 
     // A bad header is reported without compiling.
@@ -291,8 +292,8 @@ TEST_P (FactoryPresetApplyTest, LeavesThePatchAsThePresetDescribes)
     EXPECT_TRUE (sameWaveform (processor->getWaveform (1), shapedWaveform (expected.shapeB)));
     EXPECT_EQ (processor->getSeed(), expected.seed);
     EXPECT_EQ (processor->effectiveLayerCount(), expected.layerCount);
-    EXPECT_EQ (processor->getDraftText(), preset.scriptText);
-    EXPECT_EQ (processor->writeState (false)->getChildElementAllSubText ("Applied", {}), preset.scriptText);
+    EXPECT_EQ (processor->getDraftText(), juce::String (preset.scriptText));
+    EXPECT_EQ (ProcessorTestAccess::writeState (*processor, false)->getChildElementAllSubText ("Applied", {}), juce::String (preset.scriptText));
     EXPECT_TRUE (processor->wrapCode); // the editor's setting is not the preset's
     EXPECT_FALSE (processor->takeInvalidValueFlag());
     EXPECT_EQ (processor->stateVersion.load(), version + 1);
@@ -320,7 +321,7 @@ TEST (FactoryPresetApply, ANewProcessorPlaysDefaultAsItsFirstProgramVersion)
     EXPECT_EQ (processor.stateVersion.load(), 1u);
     EXPECT_EQ (ProcessorTestAccess::audioProgramVersion (processor), 1u);
     EXPECT_TRUE (sameProgram (ProcessorTestAccess::audioProgram (processor), *copyMessageProgram (processor)));
-    EXPECT_EQ (processor.getDraftText(), factoryPresets()[0].scriptText);
+    EXPECT_EQ (processor.getDraftText(), juce::String (factoryPresets()[0].scriptText));
     EXPECT_EQ (processor.getSeed(), 1u);
     EXPECT_FALSE (processor.isScriptActive());
     EXPECT_TRUE (sameWaveform (processor.getWaveform (0), shapedWaveform (WaveformShape::sine)));
@@ -417,7 +418,7 @@ TEST_F (RefusedPresetTest, PresetsThatCannotApplyGiveTheirMessageAndChangeNothin
         HostListener host (*processor);
         juce::String error;
 
-        EXPECT_FALSE (processor->applyPreset (c.preset, error));
+        EXPECT_FALSE (ProcessorTestAccess::applyPreset (*processor, c.preset, error));
 
         expectRefusalMessage (error, c.message, c.exact);
 

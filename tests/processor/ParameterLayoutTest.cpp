@@ -1,4 +1,5 @@
-#include "processor/Processor.h"
+#include "ProcessorTestAccess.h"
+#include "processor/ParameterLayout.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,7 @@ TEST_F (ParameterLayoutTest, EffectiveLayerCountFallsBackToTheLegacyCountOnlyAtZ
         setPlainValue ("layer_count", c.layerCount);
         setPlainValue ("layers", c.legacy);
         EXPECT_EQ (processor->effectiveLayerCount(), c.expected) << c.layerCount << " " << c.legacy;
-        EXPECT_EQ (processor->makeParameterSnapshot().layerCount, c.expected);
+        EXPECT_EQ (ProcessorTestAccess::makeParameterSnapshot (*processor).layerCount, c.expected);
     }
 }
 
@@ -225,7 +226,7 @@ TEST_F (ParameterLayoutTest, SnapshotReadsEachLayerSlotFromItsOwnParameter)
         if (idOf (p).startsWith ("layer") && idOf (p) != "layer_count" && idOf (p) != "layers")
             p->setValueNotifyingHost ((float) ((n++ * 37) % 101) / 100.0f);
 
-    const auto snapshot = processor->makeParameterSnapshot();
+    const auto snapshot = ProcessorTestAccess::makeParameterSnapshot (*processor);
     EXPECT_EQ (snapshot.layerCount, 40);
     EXPECT_FLOAT_EQ (snapshot.morph, 0.25f);
     EXPECT_FLOAT_EQ (snapshot.output, 0.4f);
@@ -255,11 +256,11 @@ TEST_F (ParameterLayoutTest, SnapshotZeroesTheRowsAtAndAboveTheLayerCount)
     for (auto& row : snapshot.values)
         row.fill (99.0f);
 
-    processor->makeParameterSnapshot (snapshot);
+    ProcessorTestAccess::makeParameterSnapshot (*processor, snapshot);
 
     EXPECT_EQ (snapshot.layerCount, 2);
-    EXPECT_FLOAT_EQ (snapshot.values[0][3], 0.7f);   // layer 1 gain default
-    EXPECT_FLOAT_EQ (snapshot.values[1][7], 0.65f);  // layer 2 sustain default
+    EXPECT_FLOAT_EQ (snapshot.layerValue (0, gain), 0.7f);   // layer 1 gain default
+    EXPECT_FLOAT_EQ (snapshot.layerValue (1, sustain), 0.65f);  // layer 2 sustain default
 
     for (int layer = 2; layer < 40; ++layer)
         for (int slot = 0; slot < 10; ++slot)
@@ -271,10 +272,10 @@ TEST_F (ParameterLayoutTest, SnapshotGivesRatioOneToLayersWithoutARatioParameter
     setPlainValue ("layer_count", 11.0f);
     setPlainValue ("layer10_ratio", 5.0f);
 
-    const auto snapshot = processor->makeParameterSnapshot();
-    EXPECT_NEAR (snapshot.values[9][0], 5.0f, 1e-4f);
-    EXPECT_EQ (snapshot.values[10][0], 1.0f);
-    EXPECT_FLOAT_EQ (snapshot.values[10][1], 0.0f);  // layer 11 pitch default
+    const auto snapshot = ProcessorTestAccess::makeParameterSnapshot (*processor);
+    EXPECT_NEAR (snapshot.layerValue (9, ratio), 5.0f, 1e-4f);
+    EXPECT_EQ (snapshot.layerValue (10, ratio), 1.0f);
+    EXPECT_FLOAT_EQ (snapshot.layerValue (10, pitch), 0.0f);  // layer 11 pitch default
 }
 
 TEST_F (ParameterLayoutTest, SnapshotAllocatesNothing)
@@ -286,7 +287,7 @@ TEST_F (ParameterLayoutTest, SnapshotAllocatesNothing)
     ParameterSnapshot snapshot;
 
     const test::AllocationCounter counter;
-    processor->makeParameterSnapshot (snapshot);
+    ProcessorTestAccess::makeParameterSnapshot (*processor, snapshot);
     const int count = processor->effectiveLayerCount();
     EXPECT_EQ (counter.allocations(), 0u);
     EXPECT_EQ (count, 40);

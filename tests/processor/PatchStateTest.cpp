@@ -1,6 +1,7 @@
 #include "PatchStateTestHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
+#include "processor/StateWaveCodec.h"
 #include "processor/StateXml.h"
 #include "script/Interpreter.h"
 #include "support/SanitizedBuild.h"
@@ -128,7 +129,7 @@ protected:
     bool read (const juce::XmlElement& element, bool asPreset)
     {
         error = "untouched";
-        return processor->readState (element, asPreset, error);
+        return ProcessorTestAccess::readState (*processor, element, asPreset, error);
     }
 
     // A patch in which every part differs from a new processor's.
@@ -197,7 +198,7 @@ TEST_F (PatchStateTest, HostStateRestoresTheWholePatchInAFreshProcessor)
 TEST_F (PatchStateTest, WriteStateLaysOutTheElementAsPatchesExpect)
 {
     makeDistinctivePatch (*processor);
-    const auto state = processor->writeState (true);
+    const auto state = ProcessorTestAccess::writeState (*processor, true);
 
     ASSERT_TRUE (state->hasTagName ("PartivaState"));
     ASSERT_EQ (state->getNumAttributes(), 4);
@@ -242,7 +243,7 @@ TEST_F (PatchStateTest, WriteStateLaysOutTheElementAsPatchesExpect)
     EXPECT_EQ (in.readFloat(), b.points[1].y);
 
     // Without the editor's state there is no wrap setting and no draft.
-    const auto preset = processor->writeState (false);
+    const auto preset = ProcessorTestAccess::writeState (*processor, false);
     EXPECT_FALSE (preset->hasAttribute ("wrapCode"));
     EXPECT_EQ (preset->getChildByName ("Draft"), nullptr);
     EXPECT_EQ (preset->getNumChildElements(), 4);

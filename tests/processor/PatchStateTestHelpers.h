@@ -96,7 +96,7 @@ inline void setPlainValue (Processor& processor, const juce::String& id, float v
 // The state XML apart from the parameter tree: seed, reference, texts, wrap and waveforms.
 inline juce::String stateWithoutParameters (Processor& processor)
 {
-    auto state = processor.writeState (true);
+    auto state = ProcessorTestAccess::writeState (processor, true);
 
     if (auto* parametersElement = state->getChildByName ("Parameters"))
         state->removeChildElement (parametersElement, true);
@@ -118,7 +118,7 @@ struct PatchRecord
 inline PatchRecord recordPatch (Processor& processor)
 {
     PatchRecord record;
-    record.stateXml = processor.writeState (true)->toString();
+    record.stateXml = ProcessorTestAccess::writeState (processor, true)->toString();
     record.values = parameterValues (processor);
     record.program = copyMessageProgram (processor);
     record.waveforms = { processor.getWaveform (0), processor.getWaveform (1) };
@@ -129,7 +129,7 @@ inline PatchRecord recordPatch (Processor& processor)
 
 inline void expectPatchUnchanged (const PatchRecord& before, Processor& processor)
 {
-    EXPECT_EQ (processor.writeState (true)->toString(), before.stateXml);
+    EXPECT_EQ (ProcessorTestAccess::writeState (processor, true)->toString(), before.stateXml);
     EXPECT_EQ (parameterValues (processor), before.values);
     EXPECT_TRUE (sameProgram (*copyMessageProgram (processor), *before.program));
     EXPECT_TRUE (sameWaveform (processor.getWaveform (0), before.waveforms[0]));

@@ -21,11 +21,11 @@ TEST (StateXml, AcceptsEveryStateTheProcessorWrites)
 
     for (bool editorState : { true, false })
     {
-        const auto text = processor.writeState (editorState)->toString();
+        const auto text = ProcessorTestAccess::writeState (processor, editorState)->toString();
         EXPECT_TRUE (isSafeStateText (text));
         const auto parsed = parseStateXml (text);
         ASSERT_NE (parsed, nullptr);
-        EXPECT_TRUE (parsed->isEquivalentTo (processor.writeState (editorState).get(), false));
+        EXPECT_TRUE (parsed->isEquivalentTo (ProcessorTestAccess::writeState (processor, editorState).get(), false));
     }
 
     juce::MemoryBlock block;
@@ -152,7 +152,7 @@ TEST (StateXml, MalformedUtf8IsRefusedBeforeJuceReadsIt)
 TEST (PresetFileBytes, MalformedUtf8FileCannotBeRead)
 {
     Processor processor;
-    const auto before = processor.writeState (true)->toString();
+    const auto before = ProcessorTestAccess::writeState (processor, true)->toString();
     const auto file = juce::File::createTempFile (".partiva-py");
     const std::string bytes = "layers = 3\n# broken\xe2\x9c";
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
@@ -160,7 +160,7 @@ TEST (PresetFileBytes, MalformedUtf8FileCannotBeRead)
     juce::String error;
     EXPECT_FALSE (processor.loadPresetFile (file, error));
     EXPECT_EQ (error, "Could not read " + file.getFileName() + ".");
-    EXPECT_EQ (processor.writeState (true)->toString(), before);
+    EXPECT_EQ (ProcessorTestAccess::writeState (processor, true)->toString(), before);
     file.deleteFile();
 }
 

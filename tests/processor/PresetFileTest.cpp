@@ -125,7 +125,7 @@ TEST_F (PresetFileTest, APresetSavedByOneProcessorLoadsIntoAnother)
     EXPECT_TRUE (sameProgram (*copyMessageProgram (other), *copyMessageProgram (*processor)));
 
     // The draft becomes the applied text; the wrap setting stays the editor's.
-    const auto applied = other.writeState (false)->getChildElementAllSubText ("Applied", {});
+    const auto applied = ProcessorTestAccess::writeState (other, false)->getChildElementAllSubText ("Applied", {});
     EXPECT_EQ (other.getDraftText(), applied);
     EXPECT_TRUE (applied.startsWith ("seed(99)"));
     EXPECT_FALSE (other.wrapCode);
@@ -135,7 +135,7 @@ TEST_F (PresetFileTest, APresetSavedByOneProcessorLoadsIntoAnother)
 TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
 {
     makeDistinctivePatch();
-    auto text = processor->writeState (false)->toString();
+    auto text = ProcessorTestAccess::writeState (*processor, false)->toString();
     const int padding = 1024 * 1024 - (int) text.getNumBytesAsUTF8();
     ASSERT_GT (padding, 0);
     text += juce::String::repeatedString (" ", padding); // white space after the element
@@ -180,7 +180,7 @@ TEST_F (PresetFileTest, ScriptFilesAreAppliedAsPresetsWhateverTheCaseOfTheirExte
 TEST_F (PresetFileTest, AStateFileIsReadAsAPresetWhateverItsExtension)
 {
     makeDistinctivePatch();
-    const auto text = processor->writeState (false)->toString();
+    const auto text = ProcessorTestAccess::writeState (*processor, false)->toString();
 
     Processor other;
     juce::String otherError;

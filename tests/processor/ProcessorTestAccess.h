@@ -2,6 +2,8 @@
 
 #include "processor/Processor.h"
 
+#include "common/FactoryPreset.h"
+
 namespace partiva
 {
 
@@ -25,6 +27,21 @@ struct ProcessorTestAccess
     static int spectrumMode (const Processor& processor) { return processor.spectrumMode.load(); }
     static int readySnapshots (const Processor& processor) { return processor.spectrumFifo.getNumReady(); }
     static void raiseInvalidValue (Processor& processor) { processor.invalidValue = true; }
+
+    // The processor's own steps.
+    static ParameterSnapshot makeParameterSnapshot (const Processor& processor) { return processor.makeParameterSnapshot(); }
+    static void makeParameterSnapshot (const Processor& processor, ParameterSnapshot& out) { processor.makeParameterSnapshot (out); }
+    static std::unique_ptr<juce::XmlElement> writeState (const Processor& processor, bool includeEditorState) { return processor.writeState (includeEditorState); }
+
+    static bool readState (Processor& processor, const juce::XmlElement& element, bool asPreset, juce::String& error)
+    {
+        return processor.readState (element, asPreset, error);
+    }
+
+    static bool applyPreset (Processor& processor, const FactoryPreset& preset, juce::String& error)
+    {
+        return processor.applyPreset (preset, error);
+    }
 
     // Stands in for the audio thread's producer: queues a snapshot as a block would.
     static bool produceSnapshot (Processor& processor, const SpectrumSnapshot& snapshot)

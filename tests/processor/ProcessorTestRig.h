@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessorTestAccess.h"
+#include "common/ScriptInputSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -206,8 +207,8 @@ public:
         return define (index, { { OpCode::pushConstant, 0, value }, { OpCode::returnValue, 0, 0.0 } });
     }
 
-    // function index returns an input slot: 0 ltime, 1 index, 2 gtime, 3 pitch, 4 layers.
-    ScriptBuilder& input (int index, int slot)
+    // function index returns an input.
+    ScriptBuilder& input (int index, InputSlot slot)
     {
         return define (index, { { OpCode::loadSlot, slot, 0.0 }, { OpCode::returnValue, 0, 0.0 } });
     }

@@ -1,5 +1,6 @@
 #include "ProcessorTestRig.h"
 #include "engine/PartialTableBuilder.h"
+#include "processor/FactoryPresets.h"
 #include "script/Interpreter.h"
 #include "support/AllocationCounter.h"
 
@@ -69,7 +70,7 @@ TEST (ProgramHandOver, ANewProcessorPlaysWhatItsMessageSideHolds)
     // no version step; the preset itself names the same shapes and bumps once.
     const auto& presets = factoryPresets();
     const bool defaultApplies = std::any_of (presets.begin(), presets.end(), [] (const FactoryPreset& preset)
-                                             { return preset.name == "Default" && preset.error.isEmpty(); });
+                                             { return preset.name == "Default" && preset.error.empty(); });
     EXPECT_EQ (ProcessorTestAccess::programVersion (*processor), defaultApplies ? 1u : 0u);
     EXPECT_EQ (processor->stateVersion.load(), defaultApplies ? 1u : 0u);
     EXPECT_EQ (ProcessorTestAccess::audioProgramVersion (*processor), ProcessorTestAccess::programVersion (*processor));
@@ -100,7 +101,7 @@ TEST (ProgramHandOver, ANewProcessorPlaysWhatItsMessageSideHolds)
 TEST (ProgramHandOver, ABlockTakesOverTheWholeProgramAfterAChange)
 {
     ProcessorRig rig;
-    const auto script = test::ScriptBuilder().constant (gain, 0.5).input (pitch, 3).seed (9).build();
+    const auto script = test::ScriptBuilder().constant (gain, 0.5).input (pitch, pitchSlot).seed (9).build();
 
     ProcessorTestAccess::changeProgram (*rig.processor, [&] (Program& program)
     {
@@ -188,7 +189,7 @@ TEST (ProgramHandOver, ProcessBlockAllocatesNothingOncePrepared)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
-    const auto script = test::ScriptBuilder().input (pitch, 1).constant (layerMorph, 0.5).build();
+    const auto script = test::ScriptBuilder().input (pitch, indexSlot).constant (layerMorph, 0.5).build();
     std::size_t allocations = 0;
 
     for (int block = 0; block < 64; ++block)

@@ -1,7 +1,8 @@
 #include "PatchStateTestHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
-#include "script/ScriptCompiler.h"
+#include "processor/ScriptCheck.h"
+#include "script/CompileScript.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
 
     juce::String appliedText() const
     {
-        auto state = processor->writeState (false);
+        auto state = ProcessorTestAccess::writeState (*processor, false);
         return state->getChildElementAllSubText ("Applied", {});
     }
 

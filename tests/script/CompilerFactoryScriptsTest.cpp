@@ -1,8 +1,6 @@
 #include "CompilerTestSupport.h"
+#include "support/FactoryPresetFiles.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace partiva::test
@@ -12,11 +10,9 @@ namespace
 
 std::string readPreset (const std::string& fileName)
 {
-    // Resolved by name, since the data folder itself need not exist.
-    const auto path = (std::filesystem::path (PARTIVA_TEST_DATA_DIR "/../../resources/presets") / fileName).lexically_normal();
-    std::ifstream file (path, std::ios::binary);
-    EXPECT_TRUE (file.good()) << fileName;
-    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+    const auto text = readFactoryPresetFile (fileName);
+    EXPECT_TRUE (text.has_value()) << fileName;
+    return text.value_or ("");
 }
 
 struct FactoryScript

@@ -1,6 +1,6 @@
 #include "CompilerTestSupport.h"
 
-#include "script/ScriptCompilerState.h"
+#include "script/ScriptCompiler.h"
 
 namespace partiva::test
 {

@@ -2,7 +2,7 @@
 
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
-#include "script/ScriptCompiler.h"
+#include "script/CompileScript.h"
 
 #include <gtest/gtest.h>
 

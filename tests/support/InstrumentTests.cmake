@@ -1,8 +1,6 @@
 # Test programs of the instrument itself. They link the plug-in's shared-code library, which
 # already holds the compiled JUCE modules, so JUCE is not compiled again for them.
-set (PARTIVA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
-set (PARTIVA_JUCE_TEST_MAIN ${PARTIVA_TEST_SUPPORT_DIR}/JuceTestMain.cpp)
-get_filename_component (PARTIVA_PRESETS_DIR ${PARTIVA_TEST_SUPPORT_DIR}/../../resources/presets ABSOLUTE)
+set (PARTIVA_JUCE_TEST_MAIN ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
 
 # name: the program; label: its CTest label; the rest: its sources. The program's main sets up
 # JUCE's message manager; tests that need a display run under Xvfb (see tests/editor).
@@ -11,9 +9,7 @@ function (partiva_add_instrument_test_program name label)
     # The module headers, as JUCE's own wrapper targets see them.
     target_include_directories (${name} PRIVATE $<TARGET_PROPERTY:Partiva,INCLUDE_DIRECTORIES>)
     target_link_libraries (${name} PRIVATE Partiva partiva_test_support GTest::gtest)
-    target_compile_definitions (${name} PRIVATE
-        PARTIVA_TEST_DATA_DIR="${PARTIVA_TEST_SUPPORT_DIR}/../data"
-        PARTIVA_PRESETS_DIR="${PARTIVA_PRESETS_DIR}")
+    target_compile_definitions (${name} PRIVATE PARTIVA_PRESETS_DIR="${PARTIVA_PRESETS_DIR}")
     partiva_set_warnings (${name})
     gtest_discover_tests (${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
 endfunction ()

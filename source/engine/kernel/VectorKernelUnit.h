@@ -6,7 +6,7 @@
 // function shared with other translation units is emitted with the wider instructions.
 #pragma once
 
-#include "EngineKernels.h"
+#include "Kernel.h"
 
 #include <cstdint>
 
@@ -26,7 +26,7 @@
   PARTIVA_PRAGMA (GCC target (PARTIVA_KERNEL_TARGET))
  #endif
 
- #include "EngineAvx2Lanes.h"
+ #include "Avx2Lanes.h"
 
  #if defined (__clang__)
   PARTIVA_PRAGMA (clang attribute pop)

@@ -1,7 +1,7 @@
 // The AVX2 kernel compiled once more with AVX-512VL enabled: the same 8-lane operations, but
 // with 32 vector registers the compiler no longer spills the group's state.
 #define PARTIVA_KERNEL_TARGET "avx2,avx512f,avx512vl"
-#include "EngineVectorKernelUnit.h"
+#include "VectorKernelUnit.h"
 
 namespace partiva::kernel
 {

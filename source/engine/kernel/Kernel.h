@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoiceState.h"
+#include "../VoiceState.h"
 
 #include <cstdint>
 

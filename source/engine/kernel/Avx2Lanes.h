@@ -1,10 +1,10 @@
 #pragma once
 
 // The AVX2 kernel's vector type and entry points. Include only after switching the target to
-// an instruction set that contains AVX2 (see EngineKernelAvx2.cpp); everything here has
+// an instruction set that contains AVX2 (see Avx2Kernel.cpp); everything here has
 // internal linkage, so each including translation unit compiles its own copy.
 
-#include "EngineLayerKernel.h"
+#include "LayerKernel.h"
 
 #include <immintrin.h>
 

@@ -1,4 +1,4 @@
-#include "EngineLayerKernel.h"
+#include "LayerKernel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -77,17 +77,6 @@ void renderScalarGroup (const LayerRun& run) noexcept
 Kernel scalarKernel() noexcept
 {
     return { renderScalarGroup, sumProductsInOrder, 1, "scalar" };
-}
-
-Kernel bestKernel() noexcept
-{
-    if (const auto wide = avx512Kernel(); wide.renderGroup != nullptr)
-        return wide;
-
-    if (const auto avx2 = avx2Kernel(); avx2.renderGroup != nullptr)
-        return avx2;
-
-    return scalarKernel();
 }
 
 } // namespace partiva::kernel

@@ -1,6 +1,6 @@
-#include "ScriptCompiler.h"
+#include "CompileScript.h"
 
-#include "ScriptCompilerState.h"
+#include "ScriptCompiler.h"
 
 namespace partiva
 {

@@ -1,5 +1,5 @@
 #define PARTIVA_KERNEL_TARGET "avx2"
-#include "EngineVectorKernelUnit.h"
+#include "VectorKernelUnit.h"
 
 namespace partiva::kernel
 {

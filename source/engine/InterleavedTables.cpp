@@ -1,4 +1,4 @@
-#include "EngineTables.h"
+#include "InterleavedTables.h"
 
 #include <cstring>
 

@@ -1,0 +1,24 @@
+#include "CompileScriptText.h"
+
+#include "../script/CompileScript.h"
+
+#include <string>
+
+namespace partiva
+{
+
+bool compileScriptText (const juce::String& text, CompiledScript& out, juce::String& error)
+{
+    std::string compileError;
+
+    if (! compileScript (text.toStdString(), out, compileError))
+    {
+        error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
+        return false;
+    }
+
+    error.clear();
+    return true;
+}
+
+} // namespace partiva
