@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-// The benchmark build names only the tests' data folder, beside which the presets lie.
-#ifndef PARTIVA_PRESETS_DIR
- #define PARTIVA_PRESETS_DIR PARTIVA_TEST_DATA_DIR "/../../resources/presets"
-#endif
 #include "../tests/support/FactoryPresetFiles.h"
 
 namespace partiva

@@ -12,10 +12,7 @@ CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD
 cmake --build "$build" -j "$PARTIVA_JOBS" --target \
     partiva_script_tests partiva_engine_tests partiva_processor_tests partiva_editor_tests \
     partiva_CompileScriptFuzzer partiva_StateFuzzer
-source "$PARTIVA_ROOT/scripts/virtual-display.sh"
-startVirtualDisplay
 ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine|processor|editor)$'
-stopVirtualDisplay
 
 # Each fuzzer grows a copy of its corpus, so the repository stays as it is; crashing inputs are
 # kept in the build folder for a look afterwards.

@@ -1,5 +1,6 @@
 #include "EditorTestRig.h"
 
+#include "processor/FactoryPresets.h"
 #include "processor/PatchStateTestHelpers.h"
 
 namespace partiva::test
@@ -34,7 +35,7 @@ TEST (EditorFactoryPresets, ChoosingAPresetLoadsItAndResetsTheBox)
     EXPECT_EQ (rig.statusColour(), palette::mutedText);
     EXPECT_EQ (Access::selectedLayer (e), 0);
     EXPECT_EQ (Access::layerLabel (e).getText(), "Layer 1");
-    EXPECT_EQ (rig.script(), factoryPresets()[1].scriptText);
+    EXPECT_EQ (rig.script(), juce::String (factoryPresets()[1].scriptText));
     EXPECT_EQ (Access::layerCountSlider (e).getValue(), 10.0);
     EXPECT_TRUE (Access::layerControl (e, 2).slider.locked); // gain follows a formula
 
@@ -44,7 +45,7 @@ TEST (EditorFactoryPresets, ChoosingAPresetLoadsItAndResetsTheBox)
     const auto version = rig.processor->stateVersion.load();
     choosePreset (e, 2);
 
-    EXPECT_EQ (rig.script(), factoryPresets()[1].scriptText);
+    EXPECT_EQ (rig.script(), juce::String (factoryPresets()[1].scriptText));
     EXPECT_EQ (rig.processor->stateVersion.load(), version + 1);
     EXPECT_EQ (rig.status(), "Loaded Droop.");
     EXPECT_EQ (Access::presetBox (e).getSelectedId(), 0);

@@ -1,6 +1,7 @@
 #include "EditorTestRig.h"
 
 #include "processor/PatchStateTestHelpers.h"
+#include "processor/ProcessorTestAccess.h"
 
 #include <cmath>
 
@@ -103,7 +104,7 @@ TEST (EditorSliderTexts, TextsThatReadAsNonFiniteNumbersChangeNothing)
 
     EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_gain"), 0.4f);
     EXPECT_FLOAT_EQ (plainValue (*rig.processor, "output"), 0.6f);
-    const auto snapshot = rig.processor->makeParameterSnapshot();
+    const auto snapshot = ProcessorTestAccess::makeParameterSnapshot (*rig.processor);
     EXPECT_TRUE (std::isfinite (snapshot.output));
     EXPECT_TRUE (std::isfinite (snapshot.layerValue (0, ParameterIndex::gain)));
 }

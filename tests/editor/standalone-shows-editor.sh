@@ -10,7 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ -z "${PARTIVA_OWN_DISPLAY:-}" ]; then
-    PARTIVA_OWN_DISPLAY=1 exec env -u DISPLAY "$here/with-display.sh" "$0" "$@"
+    PARTIVA_OWN_DISPLAY=1 exec "$here/with-display.sh" "$0" "$@"
 fi
 
 expectSound=1

@@ -2,14 +2,18 @@
 # already holds the compiled JUCE modules, so JUCE is not compiled again for them.
 set (PARTIVA_JUCE_TEST_MAIN ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
 
-# name: the program; label: its CTest label; the rest: its sources. The program's main sets up
-# JUCE's message manager; tests that need a display run under Xvfb (see tests/editor).
-function (partiva_add_instrument_test_program name label)
+# name: the program; the rest: its sources. The program's main sets up JUCE's message manager.
+function (partiva_add_instrument_test_executable name)
     add_executable (${name} ${ARGN} ${PARTIVA_JUCE_TEST_MAIN})
     # The module headers, as JUCE's own wrapper targets see them.
     target_include_directories (${name} PRIVATE $<TARGET_PROPERTY:Partiva,INCLUDE_DIRECTORIES>)
     target_link_libraries (${name} PRIVATE Partiva partiva_test_support GTest::gtest)
     target_compile_definitions (${name} PRIVATE PARTIVA_PRESETS_DIR="${PARTIVA_PRESETS_DIR}")
     partiva_set_warnings (${name})
+endfunction ()
+
+# The same, with each of its tests a CTest test of the given label.
+function (partiva_add_instrument_test_program name label)
+    partiva_add_instrument_test_executable (${name} ${ARGN})
     gtest_discover_tests (${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
 endfunction ()
