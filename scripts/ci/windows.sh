@@ -75,6 +75,7 @@ mapfile -t testPrograms < <(find "$build/tests" -name '*.exe' -type f | sort)
 [ ${#testPrograms[@]} -gt 0 ] || fail "no Windows test programs were built"
 
 runs=()
+runPids=()
 for testProgram in "${testPrograms[@]}"; do
     name="$(basename "$testProgram" .exe)"
     shards=1
@@ -91,9 +92,11 @@ for testProgram in "${testPrograms[@]}"; do
                 "--gtest_output=xml:Z:$work/$run.xml" >"$work/$run.log" 2>&1 || status=$?
             echo "$status $SECONDS" >"$work/$run.status"
         ) &
+        runPids+=($!)
     done
 done
-wait
+# Only the runs: the virtual display is a child of this shell too.
+wait "${runPids[@]}"
 
 for run in "${runs[@]}"; do
     read -r status seconds <"$work/$run.status" || { status=1; seconds=0; }
