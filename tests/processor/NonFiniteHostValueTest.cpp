@@ -1,0 +1,155 @@
+#include "ProcessorTestRig.h"
+
+#include "processor/ParameterLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace partiva
+{
+namespace
+{
+
+using test::MidiEvent;
+using test::ProcessorRig;
+
+// The three ways a host's value reaches a parameter.
+enum class Road
+{
+    setValueNotifyingHost,  // the plug-in wrapper's automation
+    treeValueProperty,      // the "value" property of the parameter tree
+    replaceState            // a whole tree handed over at once
+};
+
+const char* roadName (Road road)
+{
+    switch (road)
+    {
+        case Road::setValueNotifyingHost: return "setValueNotifyingHost";
+        case Road::treeValueProperty: return "treeValueProperty";
+        case Road::replaceState: return "replaceState";
+    }
+
+    return "";
+}
+
+void setThroughRoad (Processor& processor, Road road, const juce::String& id, float value)
+{
+    switch (road)
+    {
+        case Road::setValueNotifyingHost:
+            processor.parameters.getParameter (id)->setValueNotifyingHost (value);
+            return;
+
+        case Road::treeValueProperty:
+            processor.parameters.state.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
+            return;
+
+        case Road::replaceState:
+        {
+            auto tree = processor.parameters.copyState();
+            tree.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
+            processor.parameters.replaceState (tree);
+            return;
+        }
+    }
+}
+
+struct HostValueCase
+{
+    juce::String id;
+    Road road;
+    float value;
+};
+
+std::string caseName (const HostValueCase& c)
+{
+    const juce::String valueName = std::isnan (c.value) ? "NaN" : (c.value > 0 ? "PlusInfinity" : "MinusInfinity");
+    return (c.id.removeCharacters ("_") + "_" + roadName (c.road) + "_" + valueName).toStdString();
+}
+
+void PrintTo (const HostValueCase& c, std::ostream* out)
+{
+    *out << caseName (c);
+}
+
+std::vector<HostValueCase> hostValueCases()
+{
+    // One parameter of every kind: the legacy count, the globals and layer 1's per-layer kinds.
+    std::vector<juce::String> ids { "layers" };
+
+    for (int index = 0; index < parameterKindCount; ++index)
+        ids.push_back (parameterId (index, 0));
+
+    std::vector<HostValueCase> cases;
+
+    for (const auto& id : ids)
+        for (auto road : { Road::setValueNotifyingHost, Road::treeValueProperty, Road::replaceState })
+            for (auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() })
+                cases.push_back ({ id, road, value });
+
+    return cases;
+}
+
+class NonFiniteHostValueTest : public ::testing::TestWithParam<HostValueCase>
+{
+};
+
+// A note is held through attack, decay and sustain and then released, so that every value the
+// engine reads is read after the host's value arrived.
+TEST_P (NonFiniteHostValueTest, NeverReachesTheEngine)
+{
+    const auto& c = GetParam();
+    ProcessorRig rig;
+    const int blocksPerSecond = (int) (test::rigSampleRate / rig.block);
+    const int noteOff = blocksPerSecond / 2;
+    const std::vector<MidiEvent> events { { 0, { 0x90, 60, 100 } }, { noteOff * rig.block, { 0x80, 60, 0 } } };
+
+    rig.play (events, 0, 1);
+    setThroughRoad (*rig.processor, c.road, c.id, c.value);
+    rig.play (events, 1, noteOff + blocksPerSecond / 4);
+
+    const auto snapshot = ProcessorTestAccess::makeParameterSnapshot (*rig.processor);
+    EXPECT_TRUE (std::isfinite (snapshot.morph));
+    EXPECT_TRUE (std::isfinite (snapshot.output));
+
+    for (const auto& row : snapshot.values)
+        for (auto value : row)
+            EXPECT_TRUE (std::isfinite (value));
+
+    // A value that is no number plays as the parameter's default. Host order puts morph, output
+    // and layer 1's kinds at the positions of their ParameterIndex.
+    const auto index = rig.processor->parameters.getParameter (c.id)->getParameterIndex();
+
+    if (std::isnan (c.value) && index >= morph && index < firstLayerKind + layerKindCount)
+    {
+        const auto played = index == morph    ? snapshot.morph
+                          : index == output   ? snapshot.output
+                                              : snapshot.layerValue (0, (ParameterIndex) index);
+        EXPECT_EQ (played, parameterInfos[(size_t) index].defaultValue);
+    }
+
+    const auto& left = rig.recording.left;
+    const auto& right = rig.recording.right;
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
+    }
+
+    if (std::isnan (c.value))
+    {
+        EXPECT_GT (test::peakOf (left), 0.0f) << "the note must sound";
+    }
+
+    EXPECT_FALSE (rig.processor->takeInvalidValueFlag());
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryKind, NonFiniteHostValueTest, ::testing::ValuesIn (hostValueCases()),
+                          [] (const auto& testInfo) { return caseName (testInfo.param); });
+
+} // namespace
+} // namespace partiva
