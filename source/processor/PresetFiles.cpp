@@ -30,10 +30,13 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
             return false;
         }
 
+        // A device or a pipe reports a length of 0 whatever it holds, so the limit applies to
+        // what is read: one byte more than allowed shows that the file is too large.
         juce::MemoryBlock bytes;
-        in.readIntoMemoryBlock (bytes);
+        in.readIntoMemoryBlock (bytes, maxPresetFileBytes + 1);
 
-        if (in.getStatus().failed() || ! textFromOutsideBytes (bytes.getData(), bytes.getSize(), text))
+        if (in.getStatus().failed() || (juce::int64) bytes.getSize() > maxPresetFileBytes
+            || ! textFromOutsideBytes (bytes.getData(), bytes.getSize(), text))
         {
             error = couldNotRead (file);
             return false;
