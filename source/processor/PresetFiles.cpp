@@ -66,8 +66,8 @@ bool Processor::savePresetFile (const juce::File& file, juce::String& error)
 
     // A folder in the way is never replaced: Wine's ReplaceFile would move it aside under a
     // temporary name and report success. Written as UTF-8 without a byte-order mark; every LF
-    // goes out as CR LF.
-    if (file.isDirectory() || ! file.replaceWithText (element->toString (format), false, false, "\r\n"))
+    // goes out as CR LF (the texts' own carriage returns are references by then).
+    if (file.isDirectory() || ! file.replaceWithText (stateXmlText (*element, format), false, false, "\r\n"))
     {
         error = "Could not save " + file.getFileName() + ".";
         return false;

@@ -142,13 +142,19 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
     if (! isSafeStateText (text))
         return {};
 
-    return juce::parseXML (text);
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (false);
+    return document.getDocumentElement();
+}
+
+namespace
+{
+    // The envelope of AudioProcessor::copyXmlToBinary: a magic number, the text's length, the text.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
 }
 
 std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int sizeInBytes)
 {
-    // The same envelope as getXmlFromBinary: a magic number, the text's length, the text.
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
@@ -167,6 +173,25 @@ std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int size
         return {};
 
     return parseStateXml (juce::String::fromUTF8 (textBytes, (int) length));
+}
+
+juce::String stateXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    // Attribute values have their carriage returns escaped already, and neither format writes
+    // one of its own, so every one left stands in element text.
+    return element.toString (format).replace ("\r", "&#13;");
+}
+
+void copyStateXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData)
+{
+    const auto text = stateXmlText (element, juce::XmlElement::TextFormat().singleLine());
+    const auto length = text.getNumBytesAsUTF8();
+
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) magicXmlNumber);
+    out.writeInt ((int) length); // the text without the zero that ends it
+    out.write (text.toRawUTF8(), length);
+    out.writeByte (0);
 }
 
 } // namespace partiva

@@ -24,10 +24,19 @@ bool textFromOutsideBytes (const void* data, size_t size, juce::String& text);
 // True when parseXML may safely be given the text.
 bool isSafeStateText (juce::StringRef text);
 
-// parseXML behind that check: null for a refused or unreadable text.
+// parseXML behind that check: null for a refused or unreadable text. Texts are read as they
+// stand, blanks-only ones included.
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
 
 // AudioProcessor::getXmlFromBinary behind the same check.
 std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int sizeInBytes);
+
+// The element as XML text that parseStateXml gives back unchanged. JUCE writes a carriage
+// return in element text as it is and its reader turns it into a line feed, which could change
+// what a script means; here it is written as a character reference.
+juce::String stateXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format);
+
+// AudioProcessor::copyXmlToBinary with the text of stateXmlText.
+void copyStateXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData);
 
 } // namespace partiva
