@@ -1,9 +1,10 @@
 #include "StateXml.h"
 
-#include <cstring>
-#include <string_view>
+#include "StateMarkupScan.h"
+#include "TerminatorFinder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace partiva
@@ -26,45 +27,6 @@ bool textFromOutsideBytes (const void* data, size_t size, juce::String& text)
 
 namespace
 {
-    // Finds a terminator ("-->" or "?>") in the text, remembering the last search so that many
-    // searches over one long stretch do not scan it again each time.
-    class TerminatorFinder
-    {
-    public:
-        TerminatorFinder (const char* textEnd, const char* terminatorText)
-            : end (textEnd), terminator (terminatorText) {}
-
-        // The first terminator at or after from, or null.
-        const char* findFrom (const char* from)
-        {
-            if (from >= exhaustedFrom)
-                return nullptr;
-
-            if (lastStart != nullptr && lastStart <= from && from <= lastFound)
-                return lastFound;
-
-            const std::string_view rest (from, (size_t) (end - from));
-            const auto offset = rest.find (terminator);
-
-            if (offset == std::string_view::npos)
-            {
-                exhaustedFrom = from;
-                return nullptr;
-            }
-
-            lastStart = from;
-            lastFound = from + offset;
-            return lastFound;
-        }
-
-    private:
-        const char* end;
-        std::string_view terminator;
-        const char* exhaustedFrom = end;
-        const char* lastStart = nullptr;
-        const char* lastFound = nullptr;
-    };
-
     // Inside an element, JUCE's parser skips comments and processing instructions as if they
     // were white space, then rolls back to read the text behind them; the text reader passes
     // over comments but stops at the processing instruction's '<', so a processing instruction
@@ -139,7 +101,9 @@ bool isSafeStateText (juce::StringRef text)
 
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 {
-    if (! isSafeStateText (text))
+    const auto* const begin = text.toRawUTF8();
+
+    if (! isSafeStateText (text) || ! hasPlausibleMarkup (begin, begin + text.getNumBytesAsUTF8(), maxStateElementAttributes))
         return {};
 
     juce::XmlDocument document (text);
