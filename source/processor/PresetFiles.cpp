@@ -1,7 +1,10 @@
 #include "Processor.h"
 
 #include "FactoryPresets.h"
+#include "ScriptCheck.h"
 #include "StateXml.h"
+
+#include <memory>
 
 namespace partiva
 {
@@ -59,6 +62,24 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
 
 bool Processor::savePresetFile (const juce::File& file, juce::String& error)
 {
+    // Reading a preset tests its formulas for the layer count it stores; the count may have
+    // moved since the script was tested, and a file its own reader refuses would lose the patch.
+    {
+        auto script = std::make_unique<CompiledScript>();
+        std::uint32_t seed = 0;
+
+        {
+            const std::lock_guard<std::mutex> lock (programLock);
+            *script = messageProgram->script;
+            seed = messageProgram->seed;
+        }
+
+        auto layerCount = effectiveLayerCount();
+
+        if (! checkScript (*script, seed, layerCount, error))
+            return false;
+    }
+
     const auto element = writeState (false);
 
     auto format = juce::XmlElement::TextFormat();

@@ -3,6 +3,7 @@
 #include "ProcessorTestAccess.h"
 
 #include "processor/ParameterLayout.h"
+#include "processor/ScriptCheck.h"
 #include "script/Interpreter.h"
 
 #include <cmath>
@@ -105,37 +106,56 @@ inline juce::String patchDifference (Processor& original, Processor& restored, b
     return {};
 }
 
-inline juce::String hostStateReadBackDifference (Processor& processor)
+// restorer reads the state back; any processor will do, for every part it compares is replaced.
+inline juce::String hostStateReadBackDifference (Processor& processor, Processor& restorer)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    auto restored = std::make_unique<Processor>();
-    restored->wrapCode = ! processor.wrapCode;
-    const auto version = restored->stateVersion.load();
-    restored->setStateInformation (state.getData(), (int) state.getSize());
+    restorer.wrapCode = ! processor.wrapCode;
+    const auto version = restorer.stateVersion.load();
+    restorer.setStateInformation (state.getData(), (int) state.getSize());
 
-    if (restored->stateVersion.load() == version)
+    if (restorer.stateVersion.load() == version)
         return "its own host state was refused";
 
-    return patchDifference (processor, *restored, true);
+    return patchDifference (processor, restorer, true);
 }
 
-inline juce::String presetReadBackDifference (Processor& processor, const juce::File& file)
+inline juce::String hostStateReadBackDifference (Processor& processor)
+{
+    Processor restorer;
+    return hostStateReadBackDifference (processor, restorer);
+}
+
+inline juce::String presetReadBackDifference (Processor& processor, const juce::File& file, Processor& restorer)
 {
     juce::String error;
 
     if (! processor.savePresetFile (file, error))
-        return "saving failed: " + error;
+    {
+        // The one refusal allowed: formulas that the reader's test would refuse.
+        const auto program = messageProgramOf (processor);
+        auto layerCount = processor.effectiveLayerCount();
+        juce::String checkError;
+        return checkScript (program.script, program.seed, layerCount, checkError) || error != checkError
+                   ? "saving failed: " + error
+                   : juce::String();
+    }
 
-    auto restored = std::make_unique<Processor>();
-    const auto loaded = restored->loadPresetFile (file, error);
+    const auto loaded = restorer.loadPresetFile (file, error);
     file.deleteFile();
 
     if (! loaded)
         return "its own preset was refused: " + error;
 
-    return patchDifference (processor, *restored, false);
+    return patchDifference (processor, restorer, false);
+}
+
+inline juce::String presetReadBackDifference (Processor& processor, const juce::File& file)
+{
+    Processor restorer;
+    return presetReadBackDifference (processor, file, restorer);
 }
 
 } // namespace partiva::test

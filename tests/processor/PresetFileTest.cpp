@@ -349,6 +349,27 @@ TEST_F (PresetFileTest, AFileThatCannotBeWrittenIsReported)
     expectPatchUnchanged (before, *processor);
 }
 
+// The formula test runs when a preset is read, not when the layer count moves later on; a
+// preset that its reader would refuse is therefore not written at all.
+TEST_F (PresetFileTest, APresetItsReaderWouldRefuseIsNotWritten)
+{
+    ASSERT_TRUE (processor->applyScript ("def pitch(index):\n    return 1 / (index - 4)\n", std::nullopt, error)) << error;
+    const auto file = folder.getChildFile ("Mine.partiva-preset");
+
+    setPlainValue (*processor, "layer_count", 4.0f);
+    const auto before = recordPatch (*processor);
+    EXPECT_FALSE (save (file));
+    EXPECT_EQ (error, "pitch gives an invalid result at time 0 and pitch 60 for layer 4");
+    EXPECT_FALSE (file.exists());
+    expectPatchUnchanged (before, *processor);
+
+    setPlainValue (*processor, "layer_count", 3.0f);
+    ASSERT_TRUE (save (file)) << error;
+    Processor other;
+    EXPECT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_EQ (other.effectiveLayerCount(), 3);
+}
+
 TEST_F (PresetFileTest, SavingReplacesAnExistingFile)
 {
     const auto file = writeText ("Mine.partiva-preset", juce::String::repeatedString ("old content ", 10000));
