@@ -61,13 +61,11 @@ struct HostValueCase
 {
     juce::String id;
     Road road;
-    float value;
 };
 
 std::string caseName (const HostValueCase& c)
 {
-    const juce::String valueName = std::isnan (c.value) ? "NaN" : (c.value > 0 ? "PlusInfinity" : "MinusInfinity");
-    return (c.id.removeCharacters ("_") + "_" + roadName (c.road) + "_" + valueName).toStdString();
+    return (c.id.removeCharacters ("_") + "_" + roadName (c.road)).toStdString();
 }
 
 void PrintTo (const HostValueCase& c, std::ostream* out)
@@ -87,29 +85,22 @@ std::vector<HostValueCase> hostValueCases()
 
     for (const auto& id : ids)
         for (auto road : { Road::setValueNotifyingHost, Road::treeValueProperty, Road::replaceState })
-            for (auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                -std::numeric_limits<float>::infinity() })
-                cases.push_back ({ id, road, value });
+            cases.push_back ({ id, road });
 
     return cases;
 }
 
-class NonFiniteHostValueTest : public ::testing::TestWithParam<HostValueCase>
-{
-};
-
 // A note is held through attack, decay and sustain and then released, so that every value the
 // engine reads is read after the host's value arrived.
-TEST_P (NonFiniteHostValueTest, NeverReachesTheEngine)
+void expectFiniteOutput (const HostValueCase& c, float value)
 {
-    const auto& c = GetParam();
     ProcessorRig rig;
     const int blocksPerSecond = (int) (test::rigSampleRate / rig.block);
     const int noteOff = blocksPerSecond / 2;
     const std::vector<MidiEvent> events { { 0, { 0x90, 60, 100 } }, { noteOff * rig.block, { 0x80, 60, 0 } } };
 
     rig.play (events, 0, 1);
-    setThroughRoad (*rig.processor, c.road, c.id, c.value);
+    setThroughRoad (*rig.processor, c.road, c.id, value);
     rig.play (events, 1, noteOff + blocksPerSecond / 4);
 
     const auto snapshot = ProcessorTestAccess::makeParameterSnapshot (*rig.processor);
@@ -117,14 +108,14 @@ TEST_P (NonFiniteHostValueTest, NeverReachesTheEngine)
     EXPECT_TRUE (std::isfinite (snapshot.output));
 
     for (const auto& row : snapshot.values)
-        for (auto value : row)
-            EXPECT_TRUE (std::isfinite (value));
+        for (auto v : row)
+            EXPECT_TRUE (std::isfinite (v));
 
     // A value that is no number plays as the parameter's default. Host order puts morph, output
     // and layer 1's kinds at the positions of their ParameterIndex.
     const auto index = rig.processor->parameters.getParameter (c.id)->getParameterIndex();
 
-    if (std::isnan (c.value) && index >= morph && index < firstLayerKind + layerKindCount)
+    if (std::isnan (value) && index >= morph && index < firstLayerKind + layerKindCount)
     {
         const auto played = index == morph    ? snapshot.morph
                           : index == output   ? snapshot.output
@@ -140,12 +131,27 @@ TEST_P (NonFiniteHostValueTest, NeverReachesTheEngine)
         ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
     }
 
-    if (std::isnan (c.value))
+    if (std::isnan (value))
     {
         EXPECT_GT (test::peakOf (left), 0.0f) << "the note must sound";
     }
 
     EXPECT_FALSE (rig.processor->takeInvalidValueFlag());
+}
+
+class NonFiniteHostValueTest : public ::testing::TestWithParam<HostValueCase>
+{
+};
+
+// Infinities the parameters' ranges clamp; NaN they let through.
+TEST_P (NonFiniteHostValueTest, NeverReachesTheEngine)
+{
+    for (auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (value);
+        expectFiniteOutput (GetParam(), value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryKind, NonFiniteHostValueTest, ::testing::ValuesIn (hostValueCases()),

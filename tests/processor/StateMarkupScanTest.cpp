@@ -22,12 +22,12 @@ bool plausible (const juce::String& text)
 
 juce::String attributes (int count, const char* between = " ")
 {
-    juce::String result;
+    juce::MemoryOutputStream out;
 
     for (int i = 0; i < count; ++i)
-        result << between << "a" << i << "=\"\"";
+        out << between << "a" << i << "=\"\"";
 
-    return result;
+    return out.toString();
 }
 
 struct MarkupCase
