@@ -12,7 +12,8 @@ namespace partiva
 
 namespace
 {
-    // The characters of names, as JUCE's XML parser takes them.
+    // The characters of names, as JUCE's XML parser takes them: its table for the first 160
+    // code points, letters and digits beyond.
     bool isNameCharacter (juce::juce_wchar c) noexcept
     {
         static constexpr std::uint32_t asciiNames[] { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
@@ -42,7 +43,9 @@ namespace
             if (! skipMarkupSpace (skippedInstruction) || ! startsWith ("<"))
                 return false;
 
-            for (int depth = 0;;)
+            int depth = 0;
+
+            for (;;)
             {
                 bool selfClosing = false;
 
