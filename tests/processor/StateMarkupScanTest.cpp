@@ -37,11 +37,6 @@ struct MarkupCase
     bool plausible;
 };
 
-void PrintTo (const MarkupCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
-
 const std::vector<MarkupCase>& markupCases()
 {
     static const std::vector<MarkupCase> cases {
@@ -88,16 +83,11 @@ const std::vector<MarkupCase>& markupCases()
     return cases;
 }
 
-class MarkupScanTest : public ::testing::TestWithParam<MarkupCase>
+TEST (MarkupScan, TellsPlainMarkupFromWhatJuceWouldMisread)
 {
-};
-
-TEST_P (MarkupScanTest, TellsPlainMarkupFromWhatJuceWouldMisread)
-{
-    EXPECT_EQ (plausible (GetParam().text), GetParam().plausible) << GetParam().text;
+    for (const auto& c : markupCases())
+        EXPECT_EQ (plausible (c.text), c.plausible) << c.what << ": " << c.text;
 }
-
-INSTANTIATE_TEST_SUITE_P (Texts, MarkupScanTest, ::testing::ValuesIn (markupCases()));
 
 // Whatever the scan lets through, JUCE's parser reads with no more attributes to an element.
 TEST (MarkupScan, AcceptedTextsParseWithinTheAllowance)
