@@ -28,7 +28,8 @@ inline Program messageProgramOf (Processor& processor)
     return ProcessorTestAccess::messageProgram (processor);
 }
 
-inline bool sameWaveformData (const Waveform& a, const Waveform& b)
+// Compares what a waveform means: the mode, the samples and the anchors in use.
+inline bool sameWaveform (const Waveform& a, const Waveform& b)
 {
     if (a.mode != b.mode || a.samples != b.samples || a.pointCount != b.pointCount)
         return false;
@@ -80,7 +81,7 @@ inline juce::String patchDifference (Processor& original, Processor& restored, b
     }
 
     for (int slot = 0; slot < 2; ++slot)
-        if (! sameWaveformData (original.getWaveform (slot), restored.getWaveform (slot)))
+        if (! sameWaveform (original.getWaveform (slot), restored.getWaveform (slot)))
             return "waveform " + juce::String (slot);
 
     if (appliedTextOf (original) != appliedTextOf (restored))
