@@ -118,7 +118,7 @@ for run in "${runs[@]}"; do
 done
 
 # The program stays up, and shows its editor in a real window (Wine plays no sound here, so the
-# held note's spectrum is not checked).
+# editor is checked as it opens, without the held note's spectrum).
 for check in starts shows-editor; do
     status=0
     case "$check" in
