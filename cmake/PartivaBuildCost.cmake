@@ -14,28 +14,49 @@ function (partiva_juce_module_units output)
     set (${output} ${units} PARENT_SCOPE)
 endfunction ()
 
-# Test programs build with -O1: the code under test is compiled in source/ and keeps its full
-# optimisation, while the programs around it (the VST3 host test's own copy of JUCE above all)
-# compile markedly faster. Runs deferred, once every test program of the folders exists.
+# Most of the time of a source that uses JUCE goes into JUCE's headers. The project's own sources
+# therefore compile in batches of one unity source each, which read those headers once
+# (PARTIVA_UNITY_BUILD=OFF compiles them one by one, for quicker rebuilds of a single file).
+option (PARTIVA_UNITY_BUILD "Compile the project's own sources in batches" ON)
+
+function (partiva_compile_in_batches target)
+    if (PARTIVA_UNITY_BUILD)
+        set_target_properties (${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif ()
+endfunction ()
+
+# A target that compiles JUCE's module units beside the project's own sources: the own sources
+# with the project's warnings and in batches, the module units apart and quiet.
+function (partiva_compile_own_sources_in_batches target)
+    partiva_set_warnings (${target})
+    partiva_compile_in_batches (${target})
+    file (GLOB juceUnits ${JUCE_MODULES_DIR}/*/*.cpp)
+    get_target_property (directory ${target} SOURCE_DIR)
+    # A unit with options of its own never joins a batch.
+    set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -w)
+endfunction ()
+
+# Test programs build with -O1 and in batches: the code under test is compiled in source/ and
+# keeps its full optimisation, while the programs around it compile markedly faster. The VST3
+# host test's own copy of JUCE compiles at -O1 as well. Runs deferred, once every test program of
+# the folders exists.
+add_library (partiva_test_program_options INTERFACE)
+# Linked after every other library, so that it comes after the -O3 of JUCE's recommended flags.
+target_compile_options (partiva_test_program_options INTERFACE -O1)
+
 function (partiva_build_test_programs_lighter)
-    partiva_juce_module_units (juceUnits
-        juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-        juce_audio_basics juce_audio_processors)
+    file (GLOB juceUnits ${JUCE_MODULES_DIR}/*/*.cpp)
     foreach (directory ${ARGN})
-        set (sources)
         get_property (targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
         foreach (target ${targets})
             get_target_property (type ${target} TYPE)
             if (type STREQUAL "EXECUTABLE")
-                get_target_property (targetSources ${target} SOURCES)
-                list (APPEND sources ${targetSources})
+                target_link_libraries (${target} PRIVATE partiva_test_program_options)
+                partiva_compile_in_batches (${target})
             endif ()
         endforeach ()
-        # Only a host test program compiles JUCE itself; the rest link the shared code.
-        list (APPEND sources ${juceUnits})
-        if (sources)
-            set_property (SOURCE ${sources} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -O1)
-        endif ()
+        # JUCE's module units, which the host test compiles itself, stay out of the batches.
+        set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -O1)
     endforeach ()
 endfunction ()
 

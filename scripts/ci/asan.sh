@@ -32,9 +32,11 @@ fuzz() {
 cp -R "$PARTIVA_ROOT/fuzz/corpus/compile" "$work/compile"
 fuzz compile "$build/fuzz/partiva_CompileScriptFuzzer" "$work/compile" -max_len=17000
 
-# The state fuzzer's seeds are made from real patches at run time, beside the stored ones.
+# The state fuzzer's seeds are made from real patches at run time, beside the stored ones. Its
+# inputs may be long from the start: a patch is some 24 KB, and its repeating roads stand for
+# states of up to about a megabyte.
 stateFuzzer="$build/fuzz/state/partiva_StateFuzzer"
 PARTIVA_STATE_FUZZ_SEEDS="$work/state" "$stateFuzzer"
 cp -R "$PARTIVA_ROOT/fuzz/corpus/state/." "$work/state/"
-fuzz state "$stateFuzzer" "$work/state" -max_len=65536 -rss_limit_mb=2048 \
+fuzz state "$stateFuzzer" "$work/state" -max_len=131072 -len_control=0 -rss_limit_mb=2048 \
     -dict="$PARTIVA_ROOT/fuzz/state/state.dict"

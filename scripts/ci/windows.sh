@@ -65,42 +65,60 @@ trap cleanup EXIT
 # A virtual display of its own for the test programs.
 startVirtualDisplay || fail "Xvfb did not start"
 
-# Each test program runs once as a whole. Wine's exit status after a crash is not reliable, so a
-# program passes only when it exits with 0 and its report is complete and shows no failure.
+# The test programs run under Wine all at once: most of their time under Wine goes into waiting
+# for windows, not into computing. The editor tests, the longest, run in shards of their own
+# (GoogleTest's sharding). Wine's exit status after a crash is not reliable, so a run passes only
+# when it exits with 0 and its report is complete and shows no failure.
 passed=0
 failed=0
 mapfile -t testPrograms < <(find "$build/tests" -name '*.exe' -type f | sort)
 [ ${#testPrograms[@]} -gt 0 ] || fail "no Windows test programs were built"
 
+runs=()
+runPids=()
 for testProgram in "${testPrograms[@]}"; do
     name="$(basename "$testProgram" .exe)"
-    report="$work/$name.xml"
-    log="$work/$name.log"
-    start=$(date +%s)
-    status=0
-    # Wine maps the whole Linux file system to drive Z:.
-    PARTIVA_WINE_TIMEOUT=600 "$wineRun" "$PARTIVA_WINEPREFIX" "$testProgram" --gtest_brief=1 \
-        "--gtest_output=xml:Z:$report" >"$log" 2>&1 || status=$?
+    shards=1
+    [ "$name" = partiva_editor_tests ] && shards=4
+    for shard in $(seq 0 $((shards - 1))); do
+        run="$name"
+        [ "$shards" -gt 1 ] && run="$name.$shard"
+        runs+=("$run")
+        (
+            status=0
+            # Wine maps the whole Linux file system to drive Z:.
+            GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard" PARTIVA_WINE_TIMEOUT=600 \
+                "$wineRun" "$PARTIVA_WINEPREFIX" "$testProgram" --gtest_brief=1 \
+                "--gtest_output=xml:Z:$work/$run.xml" >"$work/$run.log" 2>&1 || status=$?
+            echo "$status $SECONDS" >"$work/$run.status"
+        ) &
+        runPids+=($!)
+    done
+done
+# Only the runs: the virtual display is a child of this shell too.
+wait "${runPids[@]}"
 
-    summary="$(grep -m 1 '<testsuites ' "$report" 2>/dev/null || true)"
+for run in "${runs[@]}"; do
+    read -r status seconds <"$work/$run.status" || { status=1; seconds=0; }
+    summary="$(grep -m 1 '<testsuites ' "$work/$run.xml" 2>/dev/null || true)"
     count="$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$summary")"
     if [ "$status" -ne 0 ] || [ -z "$count" ] || ! grep -q ' failures="0"' <<<"$summary" \
-        || ! grep -q ' errors="0"' <<<"$summary" || grep -q 'Unhandled exception' "$log"; then
-        echo "$name: FAILED (exit status $status) after $(( $(date +%s) - start )) s"
-        tail -n 60 "$log"
-        # A program that failed without naming a failing test counts as one failure.
+        || ! grep -q ' errors="0"' <<<"$summary" || grep -q 'Unhandled exception' "$work/$run.log"; then
+        echo "$run: FAILED (exit status $status) after $seconds s"
+        tail -n 60 "$work/$run.log"
+        # A run that failed without naming a failing test counts as one failure.
         failures="$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$summary")"
         failures="${failures:-0}"
         passed=$((passed + ${count:-0} - failures))
         failed=$((failed + (failures > 0 ? failures : 1)))
     else
-        echo "$name: $count tests passed in $(( $(date +%s) - start )) s"
+        echo "$run: $count tests passed in $seconds s"
         passed=$((passed + count))
     fi
 done
 
 # The program stays up, and shows its editor in a real window (Wine plays no sound here, so the
-# held note's spectrum is not checked).
+# editor is checked as it opens, without the held note's spectrum).
 for check in starts shows-editor; do
     status=0
     case "$check" in

@@ -15,7 +15,7 @@ constexpr float sectionTitleHeight = 15.0f;
 constexpr float scriptTitleHeight = 17.0f;
 constexpr float statusHeight = 12.0f;
 constexpr float statusMinimumScale = 0.75f;
-constexpr float titleHeight = 33.0f;
+constexpr float productTitleHeight = 33.0f;
 constexpr float codeHeight = 14.0f;
 constexpr int codeTabSize = 4;
 constexpr int scrollBarThickness = 9;
@@ -296,7 +296,7 @@ void Editor::paint (juce::Graphics& g)
     if (! codeOnly)
     {
         g.setColour (palette::text);
-        g.setFont (uiFont (titleHeight, juce::Font::bold));
+        g.setFont (uiFont (productTitleHeight, juce::Font::bold));
         g.drawText ("Partiva", titleBox, juce::Justification::centredLeft, true);
         drawPanel (g, waveformPanel);
         drawPanel (g, layerControlsPanel);

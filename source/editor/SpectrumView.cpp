@@ -13,12 +13,12 @@ namespace partiva
 namespace
 {
 // The view's sizes, all in pixels.
-constexpr float frameInset = 12.0f;
+constexpr float plotMargin = 12.0f;
 constexpr int axisLabelWidth = 33;
-constexpr float titleHeight = 31.0f;
+constexpr float titleStripHeight = 31.0f;
 constexpr float levelLabelHeight = 19.0f;
 constexpr float frameLineInset = 0.5f;
-constexpr float frameCornerSize = 9.0f;
+constexpr float spectrumFrameCorner = 9.0f;
 constexpr float tooltipRadius = 9.0f;
 constexpr float dotDiameter = 3.0f;
 constexpr float fundamentalLineThickness = 1.4f;
@@ -143,9 +143,9 @@ void SpectrumView::setData (const SpectrumSnapshot& snapshot, int selected)
 
 juce::Rectangle<float> SpectrumView::plotArea() const
 {
-    auto area = getLocalBounds().toFloat().reduced (frameInset);
+    auto area = getLocalBounds().toFloat().reduced (plotMargin);
     area.removeFromLeft ((float) axisLabelWidth);
-    area.removeFromTop (titleHeight);
+    area.removeFromTop (titleStripHeight);
     area.removeFromBottom (levelLabelHeight);
     return area;
 }
@@ -199,9 +199,9 @@ void SpectrumView::paint (juce::Graphics& g)
 
     const auto frame = getLocalBounds().toFloat().reduced (frameLineInset);
     g.setColour (backgroundColour);
-    g.fillRoundedRectangle (frame, frameCornerSize);
+    g.fillRoundedRectangle (frame, spectrumFrameCorner);
     g.setColour (frameColour);
-    g.drawRoundedRectangle (frame, frameCornerSize, 1.0f);
+    g.drawRoundedRectangle (frame, spectrumFrameCorner, 1.0f);
 
     g.setColour (labelColour);
     g.setFont (uiFont (titleFontHeight));

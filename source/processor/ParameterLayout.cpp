@@ -47,6 +47,14 @@ int truncateCount (float value) noexcept
 
     return static_cast<int> (value);
 }
+
+// JUCE's range clamp lets a NaN from the host through (infinities it clamps); the engine would
+// make every sample NaN, so such a value plays as the parameter's default.
+float playableValue (const std::atomic<float>& value, ParameterIndex index) noexcept
+{
+    const auto current = value.load();
+    return std::isfinite (current) ? current : parameterInfos[(size_t) index].defaultValue;
+}
 } // namespace
 
 juce::String parameterId (int index, int layer)
@@ -107,8 +115,8 @@ int Processor::effectiveLayerCount() const noexcept
 void Processor::makeParameterSnapshot (ParameterSnapshot& out) const noexcept
 {
     out.layerCount = effectiveLayerCount();
-    out.morph = morphValue->load();
-    out.output = outputValue->load();
+    out.morph = playableValue (*morphValue, morph);
+    out.output = playableValue (*outputValue, output);
 
     for (int layer = 0; layer < maxLayers; ++layer)
     {
@@ -123,8 +131,8 @@ void Processor::makeParameterSnapshot (ParameterSnapshot& out) const noexcept
         for (int slot = 0; slot < layerKindCount; ++slot)
         {
             const auto* value = layerValues[(size_t) layer][(size_t) slot];
-            row[(size_t) slot] = value != nullptr ? value->load()
-                                                  : parameterInfos[(size_t) layerKindAt (slot)].defaultValue;
+            const auto kind = layerKindAt (slot);
+            row[(size_t) slot] = value != nullptr ? playableValue (*value, kind) : parameterInfos[(size_t) kind].defaultValue;
         }
     }
 }

@@ -8,6 +8,10 @@
 #include "../engine/PartialTableBuilder.h"
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace partiva
 {
@@ -22,34 +26,13 @@ namespace
     constexpr const char* legacyLayersId = "layers";
     constexpr int currentVersion = 3;
 
-    const juce::Identifier& idProperty()
-    {
-        static const juce::Identifier id ("id");
-        return id;
-    }
-
-    const juce::Identifier& valueProperty()
-    {
-        static const juce::Identifier value ("value");
-        return value;
-    }
+    constexpr const char* idAttribute = "id";
+    constexpr const char* valueAttribute = "value";
 
     float limitedReference (double reference) noexcept
     {
         const auto narrowed = (float) reference;
         return std::isfinite (narrowed) ? juce::jlimit (0.0f, 1.0f, narrowed) : 0.0f;
-    }
-
-    // The legacy morph reference: version 1 patches had only the global morph, which becomes it.
-    float readLegacyMorphReference (const juce::XmlElement& element, const juce::ValueTree& tree, int version)
-    {
-        if (version == 1)
-        {
-            const auto morphEntry = tree.getChildWithProperty (idProperty(), parameterId (morph, 0));
-            return limitedReference ((double) morphEntry.getProperty (valueProperty(), 0.0));
-        }
-
-        return limitedReference (element.getDoubleAttribute ("legacyMorphReference", 0.0));
     }
 
     // What an entry missing from an older patch gets, so that the patch sounds as it did.
@@ -64,88 +47,104 @@ namespace
         return parameterInfos[(size_t) index].defaultValue;
     }
 
-    // ValueTree::fromXml decodes an attribute named "base64:..." as binary data and first
-    // allocates whatever size its text announces; from a hostile state that could be any amount.
-    // Such an attribute is dropped unless its characters can carry the size it announces.
-    void dropImplausibleBinaryAttributes (juce::XmlElement& element)
+    // The parameter values a state stores: one for each parameter the instrument has, nothing
+    // else. Entries with other identifiers, other attributes and children are left behind, so
+    // that junk in a state is never kept and written again.
+    class StoredParameters
     {
-        for (int i = element.getNumAttributes(); --i >= 0;)
+    public:
+        StoredParameters (const juce::XmlElement& parametersElement, const juce::AudioProcessorValueTreeState& parameters)
         {
-            const auto name = element.getAttributeName (i);
+            for (auto* entry : parametersElement.getChildWithTagNameIterator (parameterTag))
+            {
+                const auto id = entry->getStringAttribute (idAttribute);
 
-            if (! name.startsWith ("base64:"))
-                continue;
+                if (parameters.getParameter (id) == nullptr || ! entry->hasAttribute (valueAttribute))
+                    continue;
 
-            const auto text = element.getAttributeValue (i);
-            const std::int64_t size = announcedBase64Size (text).value_or (0);
+                // A value that is no finite number would turn the parameter into NaN: such an
+                // entry counts as missing. Of several entries for one parameter the last decides,
+                // as it did in JUCE's parameter tree.
+                const auto value = entry->getStringAttribute (valueAttribute).getDoubleValue();
 
-            if (size < 0 || size > base64Capacity (text))
-                element.removeAttribute (name);
+                if (std::isfinite (value))
+                    set (id, value);
+            }
         }
 
-        for (auto* child : element.getChildIterator())
-            dropImplausibleBinaryAttributes (*child);
-    }
-
-    juce::ValueTree parameterTreeFrom (const juce::XmlElement& parametersElement)
-    {
-        juce::XmlElement copy (parametersElement);
-        dropImplausibleBinaryAttributes (copy);
-        return juce::ValueTree::fromXml (copy);
-    }
-
-    void addParameterEntry (juce::ValueTree& tree, const juce::String& id, float value)
-    {
-        juce::ValueTree entry (parameterTag);
-        entry.setProperty (idProperty(), id, nullptr);
-        entry.setProperty (valueProperty(), value, nullptr);
-        tree.appendChild (entry, nullptr);
-    }
-
-    // A stored value that is no finite number would turn the parameter into NaN; such an entry
-    // is dropped and then filled in like a missing one.
-    void dropNonFiniteEntries (juce::ValueTree& tree)
-    {
-        for (int i = tree.getNumChildren(); --i >= 0;)
+        std::optional<double> valueOf (const juce::String& id) const
         {
-            const auto child = tree.getChild (i);
-
-            if (child.hasProperty (valueProperty()) && ! std::isfinite ((double) child.getProperty (valueProperty())))
-                tree.removeChild (i, nullptr);
+            const auto found = positions.find (id);
+            return found == positions.end() ? std::nullopt : std::optional<double> (entries[found->second].second);
         }
+
+        void addIfMissing (const juce::String& id, double value)
+        {
+            if (positions.find (id) == positions.end())
+                set (id, value);
+        }
+
+        // The tree the parameters take: one "PARAM" per value, in the order of the state.
+        juce::ValueTree toTree() const
+        {
+            static const juce::Identifier id (idAttribute), value (valueAttribute);
+            juce::ValueTree tree (parametersType);
+
+            for (const auto& [entryId, entryValue] : entries)
+            {
+                juce::ValueTree entry (parameterTag);
+                entry.setProperty (id, entryId, nullptr);
+                entry.setProperty (value, entryValue, nullptr);
+                tree.appendChild (entry, nullptr);
+            }
+
+            return tree;
+        }
+
+    private:
+        void set (const juce::String& id, double value)
+        {
+            const auto [found, added] = positions.emplace (id, entries.size());
+
+            if (added)
+                entries.emplace_back (id, value);
+            else
+                entries[found->second].second = value;
+        }
+
+        std::vector<std::pair<juce::String, double>> entries;
+        std::map<juce::String, size_t> positions;
+    };
+
+    // The legacy morph reference: version 1 patches had only the global morph, which becomes it.
+    float readLegacyMorphReference (const juce::XmlElement& element, const StoredParameters& stored, int version)
+    {
+        if (version == 1)
+            return limitedReference (stored.valueOf (parameterId (morph, 0)).value_or (0.0));
+
+        return limitedReference (element.getDoubleAttribute ("legacyMorphReference", 0.0));
     }
 
-    void addMissingParameters (juce::ValueTree& tree, int version, float reference)
+    void addMissingParameters (StoredParameters& stored, int version, float reference)
     {
         for (int index = 0; index < parameterKindCount; ++index)
         {
             const auto layerCount = index < firstLayerKind ? 1 : (index == ratio ? ratioLayerCount : maxLayers);
 
             for (int layer = 0; layer < layerCount; ++layer)
-            {
-                const auto id = parameterId (index, layer);
-
-                if (! tree.getChildWithProperty (idProperty(), id).isValid())
-                    addParameterEntry (tree, id, addedParameterValue (index, version, reference));
-            }
+                stored.addIfMissing (parameterId (index, layer), addedParameterValue (index, version, reference));
         }
 
-        if (! tree.getChildWithProperty (idProperty(), legacyLayersId).isValid())
-            addParameterEntry (tree, legacyLayersId, 1.0f);
+        stored.addIfMissing (legacyLayersId, 1.0);
     }
 
-    // The layer count the tree describes, by the rule of effectiveLayerCount.
-    int layerCountOf (const juce::ValueTree& tree)
+    // The layer count the values describe, by the rule of effectiveLayerCount.
+    int layerCountOf (const StoredParameters& stored)
     {
-        const auto valueOf = [&tree] (const juce::String& id)
-        {
-            return truncateStateValue ((double) tree.getChildWithProperty (idProperty(), id).getProperty (valueProperty(), 0.0));
-        };
-
-        auto count = valueOf (parameterId (layers, 0));
+        auto count = truncateStateValue (stored.valueOf (parameterId (layers, 0)).value_or (0.0));
 
         if (count == 0)
-            count = valueOf (legacyLayersId);
+            count = truncateStateValue (stored.valueOf (legacyLayersId).value_or (0.0));
 
         return juce::jlimit (1, maxLayers, count);
     }
@@ -238,17 +237,16 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
 
     if (parametersElement != nullptr)
     {
-        auto tree = parameterTreeFrom (*parametersElement);
-        program->legacyMorphReference = readLegacyMorphReference (element, tree, version);
+        StoredParameters stored (*parametersElement, parameters);
+        program->legacyMorphReference = readLegacyMorphReference (element, stored, version);
 
-        dropNonFiniteEntries (tree);
-        addMissingParameters (tree, version, program->legacyMorphReference);
-        auto layerCount = layerCountOf (tree);
+        addMissingParameters (stored, version, program->legacyMorphReference);
+        auto layerCount = layerCountOf (stored);
 
         if (asPreset && ! checkScript (program->script, program->seed, layerCount, error))
             return false;
 
-        parameters.replaceState (tree);
+        parameters.replaceState (stored.toTree());
 
         if (asPreset)
             pushFormulaValues (program->script, program->seed, layerCount);

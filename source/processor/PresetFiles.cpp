@@ -1,7 +1,10 @@
 #include "Processor.h"
 
 #include "FactoryPresets.h"
+#include "ScriptCheck.h"
 #include "StateXml.h"
+
+#include <memory>
 
 namespace partiva
 {
@@ -30,10 +33,13 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
             return false;
         }
 
+        // A device or a pipe reports a length of 0 whatever it holds, so the limit applies to
+        // what is read: one byte more than allowed shows that the file is too large.
         juce::MemoryBlock bytes;
-        in.readIntoMemoryBlock (bytes);
+        in.readIntoMemoryBlock (bytes, maxPresetFileBytes + 1);
 
-        if (in.getStatus().failed() || ! textFromOutsideBytes (bytes.getData(), bytes.getSize(), text))
+        if (in.getStatus().failed() || (juce::int64) bytes.getSize() > maxPresetFileBytes
+            || ! textFromOutsideBytes (bytes.getData(), bytes.getSize(), text))
         {
             error = couldNotRead (file);
             return false;
@@ -56,6 +62,24 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
 
 bool Processor::savePresetFile (const juce::File& file, juce::String& error)
 {
+    // Reading a preset tests its formulas for the layer count it stores; the count may have
+    // moved since the script was tested, and a file its own reader refuses would lose the patch.
+    {
+        auto script = std::make_unique<CompiledScript>();
+        std::uint32_t seed = 0;
+
+        {
+            const std::lock_guard<std::mutex> lock (programLock);
+            *script = messageProgram->script;
+            seed = messageProgram->seed;
+        }
+
+        auto layerCount = effectiveLayerCount();
+
+        if (! checkScript (*script, seed, layerCount, error))
+            return false;
+    }
+
     const auto element = writeState (false);
 
     auto format = juce::XmlElement::TextFormat();
@@ -63,8 +87,8 @@ bool Processor::savePresetFile (const juce::File& file, juce::String& error)
 
     // A folder in the way is never replaced: Wine's ReplaceFile would move it aside under a
     // temporary name and report success. Written as UTF-8 without a byte-order mark; every LF
-    // goes out as CR LF.
-    if (file.isDirectory() || ! file.replaceWithText (element->toString (format), false, false, "\r\n"))
+    // goes out as CR LF (the texts' own carriage returns are references by then).
+    if (file.isDirectory() || ! file.replaceWithText (stateXmlText (*element, format), false, false, "\r\n"))
     {
         error = "Could not save " + file.getFileName() + ".";
         return false;

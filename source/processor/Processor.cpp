@@ -102,7 +102,7 @@ void Processor::changeProgramName (int, const juce::String&) {}
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto state = writeState (true))
-        copyXmlToBinary (*state, destData);
+        copyStateXmlToBinary (*state, destData);
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)

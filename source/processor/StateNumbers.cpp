@@ -60,12 +60,6 @@ std::optional<std::int32_t> announcedBase64Size (const juce::String& text)
     return parseStateInt (text.substring (0, dot));
 }
 
-std::int64_t base64Capacity (const juce::String& text)
-{
-    const auto dot = text.indexOfChar ('.');
-    return ((std::int64_t) (text.length() - dot - 1) * 6 + 7) / 8;
-}
-
 int truncateStateValue (double value) noexcept
 {
     if (std::isnan (value))

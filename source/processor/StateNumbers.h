@@ -20,9 +20,8 @@ std::int32_t readIntAttribute (const juce::XmlElement& element, juce::StringRef 
 // JUCE's base-64 text is the byte count, a full stop, then the characters, and its decoder
 // allocates the count it announces before it reads a character; so a patch reader looks at the
 // count first. The count a text announces (read as parseStateInt reads it), none without a full
-// stop; and how many bytes the characters after the full stop can carry.
+// stop.
 std::optional<std::int32_t> announcedBase64Size (const juce::String& text);
-std::int64_t base64Capacity (const juce::String& text);
 
 // A stored number truncated toward zero, as a layer count is read; NaN gives 0 and values
 // beyond a million are limited, so that the conversion is always defined.

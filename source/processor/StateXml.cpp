@@ -1,9 +1,10 @@
 #include "StateXml.h"
 
-#include <cstring>
-#include <string_view>
+#include "StateMarkupScan.h"
+#include "TerminatorFinder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace partiva
@@ -26,45 +27,6 @@ bool textFromOutsideBytes (const void* data, size_t size, juce::String& text)
 
 namespace
 {
-    // Finds a terminator ("-->" or "?>") in the text, remembering the last search so that many
-    // searches over one long stretch do not scan it again each time.
-    class TerminatorFinder
-    {
-    public:
-        TerminatorFinder (const char* textEnd, const char* terminatorText)
-            : end (textEnd), terminator (terminatorText) {}
-
-        // The first terminator at or after from, or null.
-        const char* findFrom (const char* from)
-        {
-            if (from >= exhaustedFrom)
-                return nullptr;
-
-            if (lastStart != nullptr && lastStart <= from && from <= lastFound)
-                return lastFound;
-
-            const std::string_view rest (from, (size_t) (end - from));
-            const auto offset = rest.find (terminator);
-
-            if (offset == std::string_view::npos)
-            {
-                exhaustedFrom = from;
-                return nullptr;
-            }
-
-            lastStart = from;
-            lastFound = from + offset;
-            return lastFound;
-        }
-
-    private:
-        const char* end;
-        std::string_view terminator;
-        const char* exhaustedFrom = end;
-        const char* lastStart = nullptr;
-        const char* lastFound = nullptr;
-    };
-
     // Inside an element, JUCE's parser skips comments and processing instructions as if they
     // were white space, then rolls back to read the text behind them; the text reader passes
     // over comments but stops at the processing instruction's '<', so a processing instruction
@@ -139,16 +101,24 @@ bool isSafeStateText (juce::StringRef text)
 
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 {
-    if (! isSafeStateText (text))
+    const auto* const begin = text.toRawUTF8();
+
+    if (! isSafeStateText (text) || ! hasPlausibleMarkup (begin, begin + text.getNumBytesAsUTF8(), maxStateElementAttributes))
         return {};
 
-    return juce::parseXML (text);
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (false);
+    return document.getDocumentElement();
+}
+
+namespace
+{
+    // The envelope of AudioProcessor::copyXmlToBinary: a magic number, the text's length, the text.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
 }
 
 std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int sizeInBytes)
 {
-    // The same envelope as getXmlFromBinary: a magic number, the text's length, the text.
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
@@ -167,6 +137,25 @@ std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int size
         return {};
 
     return parseStateXml (juce::String::fromUTF8 (textBytes, (int) length));
+}
+
+juce::String stateXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    // Attribute values have their carriage returns escaped already, and neither format writes
+    // one of its own, so every one left stands in element text.
+    return element.toString (format).replace ("\r", "&#13;");
+}
+
+void copyStateXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData)
+{
+    const auto text = stateXmlText (element, juce::XmlElement::TextFormat().singleLine());
+    const auto length = text.getNumBytesAsUTF8();
+
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) magicXmlNumber);
+    out.writeInt ((int) length); // the text without the zero that ends it
+    out.write (text.toRawUTF8(), length);
+    out.writeByte (0);
 }
 
 } // namespace partiva

@@ -16,6 +16,11 @@ namespace partiva
 // JUCE sees them.
 constexpr int maxStateElementOpenings = 1024;
 
+// The attributes of each of those elements are few (five at most), while JUCE's work on many
+// attributes grows with the square of their number: a text with an element of more than this
+// is refused too (by parseStateXml, see StateMarkupScan.h).
+constexpr int maxStateElementAttributes = 16;
+
 // Turns outside bytes into text. JUCE's string iteration trusts UTF-8 lead bytes and would step
 // over the terminator of a malformed sequence, so only valid UTF-8 (or text behind a UTF-16
 // byte-order mark, which JUCE decodes itself) is accepted; false leaves text untouched.
@@ -24,10 +29,19 @@ bool textFromOutsideBytes (const void* data, size_t size, juce::String& text);
 // True when parseXML may safely be given the text.
 bool isSafeStateText (juce::StringRef text);
 
-// parseXML behind that check: null for a refused or unreadable text.
+// parseXML behind that check and hasPlausibleMarkup: null for a refused or unreadable text.
+// Texts are read as they stand, blanks-only ones included.
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
 
 // AudioProcessor::getXmlFromBinary behind the same check.
 std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int sizeInBytes);
+
+// The element as XML text that parseStateXml gives back unchanged. JUCE writes a carriage
+// return in element text as it is and its reader turns it into a line feed, which could change
+// what a script means; here it is written as a character reference.
+juce::String stateXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format);
+
+// AudioProcessor::copyXmlToBinary with the text of stateXmlText.
+void copyStateXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData);
 
 } // namespace partiva

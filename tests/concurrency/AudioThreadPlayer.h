@@ -9,6 +9,9 @@
 namespace partiva
 {
 
+// The rate the concurrency tests prepare their processors at.
+constexpr double playerSampleRate = 44100.0;
+
 // Plays blocks on a thread of its own, as a host's audio thread would: each block starts one note
 // and ends an earlier one at moving positions, and afterBlock runs on that thread once the block
 // is done. Playing stops when stop() is called or the player is destroyed.

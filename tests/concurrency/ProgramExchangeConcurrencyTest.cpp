@@ -12,8 +12,7 @@ namespace partiva
 namespace
 {
 
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 128;
+constexpr int exchangeBlockSize = 128;
 constexpr auto runTime = std::chrono::milliseconds (1000);
 
 // Every published program carries its own version in its seed and tables, so the audio side
@@ -32,13 +31,13 @@ void publish (Processor& processor)
 TEST (ProgramExchangeConcurrency, AudioThreadPlaysWhileTheMessageThreadPublishesAndPulls)
 {
     auto processor = std::make_unique<Processor>();
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->prepareToPlay (playerSampleRate, exchangeBlockSize);
     publish (*processor);
     const auto firstPublished = ProcessorTestAccess::programVersion (*processor);
 
     std::atomic<int> mismatches { 0 };
 
-    AudioThreadPlayer audio (*processor, blockSize, { 40, 40 }, [&]
+    AudioThreadPlayer audio (*processor, exchangeBlockSize, { 40, 40 }, [&]
     {
         const auto version = ProcessorTestAccess::audioProgramVersion (*processor);
         const auto& program = ProcessorTestAccess::audioProgram (*processor);
@@ -88,7 +87,7 @@ TEST (ProgramExchangeConcurrency, AudioThreadPlaysWhileTheMessageThreadPublishes
     EXPECT_GT (pulls, 0);
 
     // Once the message side is quiet, the next block catches up with the newest program.
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, exchangeBlockSize);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
     EXPECT_EQ (ProcessorTestAccess::audioProgramVersion (*processor), ProcessorTestAccess::programVersion (*processor));

@@ -14,8 +14,7 @@ namespace partiva
 namespace
 {
 
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 64;
+constexpr int stateBlockSize = 64;
 constexpr int messageRounds = 48;
 
 PartialTables tablesOfShape (WaveformShape shape)
@@ -61,11 +60,11 @@ TEST (StateConcurrency, StateScriptAndWaveformChangesWhileTheAudioThreadPlays)
                                                    tablesOfShape (WaveformShape::saw), tablesOfShape (WaveformShape::square) };
 
     auto processor = std::make_unique<Processor>();
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->prepareToPlay (playerSampleRate, stateBlockSize);
 
     std::atomic<int> tornPrograms { 0 };
 
-    AudioThreadPlayer audio (*processor, blockSize, { 48, 24 }, [&]
+    AudioThreadPlayer audio (*processor, stateBlockSize, { 48, 24 }, [&]
     {
         // A program taken over must be whole: both table sets are those of complete shapes.
         const auto& program = ProcessorTestAccess::audioProgram (*processor);
@@ -123,7 +122,7 @@ TEST (StateConcurrency, StateScriptAndWaveformChangesWhileTheAudioThreadPlays)
 
     // Once the message side is quiet, the next block takes the newest program over.
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, stateBlockSize);
         juce::MidiBuffer midi;
         processor->processBlock (buffer, midi);
     }

@@ -62,6 +62,22 @@ inline ::testing::AssertionResult hasColour (const juce::Image& image, int x, in
                                          << ", expected " << expected.toDisplayString (true);
 }
 
+inline ::testing::AssertionResult hasColour (const juce::Image& image, juce::Point<int> at, juce::Colour expected)
+{
+    return hasColour (image, at.x, at.y, expected);
+}
+
+// True when nothing at all was painted into the image.
+inline bool isBlank (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+
+    return true;
+}
+
 // A window on the desktop holding one child, so that the child can take the keyboard focus.
 struct FocusWindow
 {

@@ -65,11 +65,6 @@ constexpr juce::Point<int> bodyProbe { 45, 30 };
 constexpr float startAngle = 1.2f * juce::MathConstants<float>::pi;
 constexpr float endAngle = 2.8f * juce::MathConstants<float>::pi;
 
-::testing::AssertionResult hasColour (const juce::Image& image, juce::Point<int> at, juce::Colour expected)
-{
-    return partiva::test::hasColour (image, at.x, at.y, expected);
-}
-
 bool anyPixelIs (const juce::Image& image, juce::Colour colour)
 {
     for (int y = 0; y < image.getHeight(); ++y)
@@ -78,16 +73,6 @@ bool anyPixelIs (const juce::Image& image, juce::Colour colour)
                 return true;
 
     return false;
-}
-
-bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-
-    return true;
 }
 
 class KnobPaintTest : public ::testing::Test

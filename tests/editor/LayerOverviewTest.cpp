@@ -14,7 +14,7 @@ namespace
 {
 
 // 234 px leave 208 px for the eight value columns: 26 px each, 24 inside their outline.
-constexpr int viewWidth = 234;
+constexpr int overviewWidth = 234;
 constexpr int columnWidth = 26;
 constexpr int headerHeight = 75;
 
@@ -68,12 +68,12 @@ class LayerOverviewTest : public ::testing::Test
 protected:
     LayerOverviewTest()
     {
-        overview.setBounds (0, 0, viewWidth, 375);
+        overview.setBounds (0, 0, overviewWidth, 375);
     }
 
     void show (int count, int selected = 0, int height = 375)
     {
-        overview.setSize (viewWidth, height);
+        overview.setSize (overviewWidth, height);
         overview.setValues (layersOf (count), selected);
     }
 
@@ -133,8 +133,8 @@ TEST_F (LayerOverviewTest, RowHeightAndScrollBarFollowHeightAndLayerCount)
         EXPECT_EQ (overview.rowHeight(), c.rowHeight);
         EXPECT_EQ (overview.visibleRowCount(), c.visibleRows);
         EXPECT_EQ (scrollBar().isVisible(), c.scrollBarShown);
-        EXPECT_EQ (overview.tableWidth(), c.scrollBarShown ? viewWidth - 10 : viewWidth);
-        EXPECT_EQ (scrollBar().getBounds(), juce::Rectangle<int> (viewWidth - 10, 75, 10, std::max (c.height - 75, 0)));
+        EXPECT_EQ (overview.tableWidth(), c.scrollBarShown ? overviewWidth - 10 : overviewWidth);
+        EXPECT_EQ (scrollBar().getBounds(), juce::Rectangle<int> (overviewWidth - 10, 75, 10, std::max (c.height - 75, 0)));
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F (LayerOverviewTest, ScrollingKeepsANewSelectionVisible)
     overview.setValues (withColumn (39, gain, { 0.5f }), 12);
     EXPECT_EQ (firstVisibleRow(), 20) << "so does a new layer count while the selection stays";
 
-    overview.setSize (viewWidth, 200);
+    overview.setSize (overviewWidth, 200);
     EXPECT_EQ (overview.visibleRowCount(), 6);
     EXPECT_EQ (firstVisibleRow(), 12) << "a resize brings the selection back";
 

@@ -390,16 +390,6 @@ TEST (SpectrumView, FrequencyLabelsUseKilohertzFromOneThousand)
     EXPECT_EQ (frequencyGridLabel (20000), "20k");
 }
 
-bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-
-    return true;
-}
-
 TEST (SpectrumView, TooSmallAViewDrawsNothing)
 {
     struct SizeCase

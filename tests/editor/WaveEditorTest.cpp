@@ -13,7 +13,7 @@ namespace
 {
 
 // The fixture's plot is 512 x 200 px at (9, 9), so waveform x = k / 512 lands on whole pixels.
-constexpr int viewWidth = 530;
+constexpr int waveViewWidth = 530;
 constexpr int viewHeight = 218;
 
 juce::Point<float> screenAt (float x, float y)
@@ -98,7 +98,7 @@ class WaveEditorTest : public ::testing::Test
 protected:
     WaveEditorTest()
     {
-        editor.setBounds (0, 0, viewWidth, viewHeight);
+        editor.setBounds (0, 0, waveViewWidth, viewHeight);
         editor.onChange = [this] (Waveform waveform) { handed.push_back (waveform); };
     }
 

@@ -3,8 +3,10 @@
 # key of the on-screen keyboard and checks the screen: the editor's background, the accent-coloured
 # Apply button and partials of the sounding note in the spectrum view. Keeps the screenshot.
 #   standalone-shows-editor.sh [--silent] SCREENSHOT.png COMMAND [ARGUMENTS...]
-# COMMAND starts the program (the program itself, or Wine with the Windows program). --silent
-# skips the spectrum check where the program has no audio device to play through. The check runs
+# COMMAND starts the program (the program itself, or Wine with the Windows program). --silent, for
+# a program without an audio device to play through, checks and keeps the editor as it opens,
+# without the spectrum and the held key (Wine without a window manager also draws a window that
+# grows under the mouse badly). The check runs
 # on a display of its own, where no other test's window can come between the mouse and the program.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -100,10 +102,12 @@ done
 [ -n "$originY" ] || fail "no editor background below the window's title"
 echo "editor at $originX,$originY in a window of ${WIDTH}x${HEIGHT} at $X,$Y"
 
-xdotool mousemove $((originX + spectrumButton[0])) $((originY + spectrumButton[1])) click 1
-sleep 1
-xdotool mousemove $((originX + heldKey[0])) $((originY + heldKey[1])) mousedown 1
-sleep 1.5
+if [ "$expectSound" -eq 1 ]; then
+    xdotool mousemove $((originX + spectrumButton[0])) $((originY + spectrumButton[1])) click 1
+    sleep 1
+    xdotool mousemove $((originX + heldKey[0])) $((originY + heldKey[1])) mousedown 1
+    sleep 1.5
+fi
 capture "$work/held.ppm"
 xdotool mouseup 1
 mkdir -p "$(dirname "$screenshot")"

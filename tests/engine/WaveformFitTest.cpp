@@ -1,3 +1,4 @@
+#include "WaveformTestSupport.h"
 #include "engine/Waveform.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace partiva
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+constexpr double fullCycle = 6.283185307179586;
 
 Waveform fromSamples (const WaveformCycle& samples)
 {
@@ -36,15 +37,6 @@ std::vector<WaveformPoint> anchorsAt (const std::vector<int>& indices, const Wav
     return anchors;
 }
 
-void expectAnchors (const Waveform& waveform, const std::vector<WaveformPoint>& expected)
-{
-    ASSERT_EQ (waveform.pointCount, static_cast<int> (expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_EQ (waveform.points[i].x, expected[i].x) << "anchor " << i;
-        EXPECT_EQ (waveform.points[i].y, expected[i].y) << "anchor " << i;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -108,9 +100,9 @@ TEST (WaveformFit, PolylineFollowsTheSamplesWithinTheTolerance)
     };
 
     const Case cases[] = {
-        { "sine", 0.0125f, false, [] (double x) { return (float) std::sin (twoPi * x); } },
+        { "sine", 0.0125f, false, [] (double x) { return (float) std::sin (fullCycle * x); } },
         { "two partials", 0.0125f, true,
-          [] (double x) { return (float) (0.6 * std::sin (twoPi * x) + 0.3 * std::cos (3.0 * twoPi * x)); } },
+          [] (double x) { return (float) (0.6 * std::sin (fullCycle * x) + 0.3 * std::cos (3.0 * fullCycle * x)); } },
         { "soft pulse", 0.001f, false, [] (double x) { return (float) (x < 0.5 ? 4.0 * x * (1.0 - 2.0 * x) : 0.0); } },
         { "skewed ramp", 0.001f, true, [] (double x) { return (float) (x < 0.8 ? x * 1.25 - 0.5 : 0.5 - (x - 0.8) * 5.0); } },
     };

@@ -1,3 +1,4 @@
+#include "WaveformTestSupport.h"
 #include "engine/Waveform.h"
 #include "support/AllocationCounter.h"
 
@@ -33,16 +34,6 @@ Waveform withAnchors (std::vector<WaveformPoint> anchors, WaveformMode mode = Wa
     for (size_t i = 0; i < anchors.size(); ++i)
         waveform.points[i] = anchors[i];
     return waveform;
-}
-
-void expectAnchors (const Waveform& waveform, const std::vector<WaveformPoint>& expected)
-{
-    ASSERT_EQ (waveform.pointCount, static_cast<int> (expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_EQ (waveform.points[i].x, expected[i].x) << "anchor " << i;
-        EXPECT_EQ (waveform.points[i].y, expected[i].y) << "anchor " << i;
-    }
 }
 
 void expectSameAnchors (const Waveform& actual, const Waveform& expected)

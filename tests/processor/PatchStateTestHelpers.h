@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwnStateReadBack.h"
 #include "ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,6 @@ inline bool sameProgram (const Program& a, const Program& b)
 {
     return sameTables (a.tablesA, b.tablesA) && sameTables (a.tablesB, b.tablesB) && sameScript (a.script, b.script)
         && a.seed == b.seed && a.legacyMorphReference == b.legacyMorphReference;
-}
-
-// Compares what a waveform means: the mode, the samples and the anchors in use.
-inline bool sameWaveform (const Waveform& a, const Waveform& b)
-{
-    if (a.mode != b.mode || a.samples != b.samples || a.pointCount != b.pointCount)
-        return false;
-
-    for (int i = 0; i < a.pointCount; ++i)
-        if (a.points[(size_t) i].x != b.points[(size_t) i].x || a.points[(size_t) i].y != b.points[(size_t) i].y)
-            return false;
-
-    return true;
 }
 
 inline Waveform shapedWaveform (WaveformShape shape, WaveformMode mode = WaveformMode::freehand)

@@ -36,6 +36,25 @@ TEST (StateXml, AcceptsEveryStateTheProcessorWrites)
     EXPECT_TRUE (fromGuard->isEquivalentTo (fromJuce.get(), false));
 }
 
+// Hosts keep states of earlier versions; only a carriage return in a text is written otherwise.
+TEST (StateXml, HostEnvelopeIsJucesWithCarriageReturnsAsReferences)
+{
+    Processor processor;
+    processor.setDraftText ("first line\nsecond line");
+    const auto element = ProcessorTestAccess::writeState (processor, true);
+
+    juce::MemoryBlock ours, juces;
+    copyStateXmlToBinary (*element, ours);
+    juce::AudioProcessor::copyXmlToBinary (*element, juces);
+    EXPECT_EQ (ours, juces);
+
+    processor.setDraftText ("first line\r\nsecond line");
+    copyStateXmlToBinary (*ProcessorTestAccess::writeState (processor, true), ours);
+    const juce::String text (static_cast<const char*> (ours.getData()) + 8);
+    EXPECT_TRUE (text.contains ("<Draft>first line&#13;\nsecond line</Draft>")) << text;
+    EXPECT_EQ (static_cast<const juce::uint32*> (ours.getData())[1], (juce::uint32) text.getNumBytesAsUTF8());
+}
+
 TEST (StateXml, BoundsTheElementOpeningsWhateverHidesThem)
 {
     const auto openings = [] (int count, const char* opening)

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#if JUCE_LINUX
+ #include <sys/stat.h>
+#endif
+
 namespace partiva
 {
 namespace
@@ -154,6 +162,59 @@ TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
     expectPatchUnchanged (before, *processor);
 }
 
+// A device or a pipe reports no length; only what the stream delivers can be limited.
+TEST_F (PresetFileTest, EndlessStreamsAreReadOnlyUpToTheLimit)
+{
+   #if JUCE_LINUX
+    const juce::File zero ("/dev/zero");
+    ASSERT_TRUE (zero.exists());
+
+    for (const char* name : { "Zero.partiva-preset", "Zero.partiva-py" })
+    {
+        SCOPED_TRACE (name);
+        const auto link = folder.getChildFile (name);
+        ASSERT_TRUE (zero.createSymbolicLink (link, true));
+
+        const auto before = recordPatch (*processor);
+        EXPECT_FALSE (load (link));
+        EXPECT_EQ (error, "Could not read " + juce::String (name) + ".");
+        expectPatchUnchanged (before, *processor);
+    }
+
+    EXPECT_FALSE (load (zero));
+    EXPECT_EQ (error, "Could not read zero.");
+   #else
+    GTEST_SKIP() << "needs /dev/zero";
+   #endif
+}
+
+TEST_F (PresetFileTest, AScriptFromAPipeIsReadToItsEnd)
+{
+   #if JUCE_LINUX
+    const auto fifo = folder.getChildFile ("Piped.partiva-py");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const std::string script = "# waveforms: saw, square\nlayers = 6\n";
+
+    // Opening a pipe waits for the other end, so the writer has a thread of its own.
+    std::thread writer ([&]
+    {
+        if (auto* out = std::fopen (fifo.getFullPathName().toRawUTF8(), "wb"))
+        {
+            std::fwrite (script.data(), 1, script.size(), out);
+            std::fclose (out);
+        }
+    });
+
+    const bool loaded = load (fifo);
+    writer.join();
+    ASSERT_TRUE (loaded) << error;
+    EXPECT_EQ (processor->getDraftText(), juce::String (script));
+    EXPECT_EQ (processor->effectiveLayerCount(), 6);
+   #else
+    GTEST_SKIP() << "needs named pipes";
+   #endif
+}
+
 TEST_F (PresetFileTest, ScriptFilesAreAppliedAsPresetsWhateverTheCaseOfTheirExtension)
 {
     for (const char* name : { "Pad.partiva-py", "Pad.PARTIVA-PY", "Pad.Partiva-Py" })
@@ -286,6 +347,27 @@ TEST_F (PresetFileTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE (inTheWay.isDirectory());
 
     expectPatchUnchanged (before, *processor);
+}
+
+// The formula test runs when a preset is read, not when the layer count moves later on; a
+// preset that its reader would refuse is therefore not written at all.
+TEST_F (PresetFileTest, APresetItsReaderWouldRefuseIsNotWritten)
+{
+    ASSERT_TRUE (processor->applyScript ("def pitch(index):\n    return 1 / (index - 4)\n", std::nullopt, error)) << error;
+    const auto file = folder.getChildFile ("Mine.partiva-preset");
+
+    setPlainValue (*processor, "layer_count", 4.0f);
+    const auto before = recordPatch (*processor);
+    EXPECT_FALSE (save (file));
+    EXPECT_EQ (error, "pitch gives an invalid result at time 0 and pitch 60 for layer 4");
+    EXPECT_FALSE (file.exists());
+    expectPatchUnchanged (before, *processor);
+
+    setPlainValue (*processor, "layer_count", 3.0f);
+    ASSERT_TRUE (save (file)) << error;
+    Processor other;
+    EXPECT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_EQ (other.effectiveLayerCount(), 3);
 }
 
 TEST_F (PresetFileTest, SavingReplacesAnExistingFile)

@@ -83,7 +83,7 @@ TEST (ProcessorFrame, AcceptsOnlyMonoOrStereoOutputWithoutInput)
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 1);
 }
 
-TEST (ProcessorFrame, TheDefaultEditorShowsEveryParameter)
+TEST (ProcessorFrame, CreatesAnEditorForItself)
 {
     auto processor = std::make_unique<Processor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());

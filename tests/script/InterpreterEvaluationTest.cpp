@@ -1,3 +1,4 @@
+#include "BytecodeBuilders.h"
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
 #include "support/AllocationCounter.h"
@@ -12,12 +13,6 @@ namespace partiva
 {
 namespace
 {
-using Code = std::vector<Instruction>;
-
-Instruction push (double value)               { return { OpCode::pushConstant, 0, value }; }
-Instruction op (OpCode code, int operand = 0) { return { code, operand, 0.0 }; }
-Instruction ret()                             { return op (OpCode::returnValue); }
-
 // Builds a script function by function, one after another, as the compiler lays them out.
 class ScriptBuilder
 {

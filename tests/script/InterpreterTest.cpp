@@ -1,3 +1,4 @@
+#include "BytecodeBuilders.h"
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
 
@@ -17,14 +18,6 @@ namespace
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double tau = 6.283185307179586;
-
-using Code = std::vector<Instruction>;
-
-Instruction push (double value)         { return { OpCode::pushConstant, 0, value }; }
-Instruction load (int slot)             { return { OpCode::loadSlot, slot, 0.0 }; }
-Instruction store (int slot)            { return { OpCode::storeSlot, slot, 0.0 }; }
-Instruction op (OpCode code, int operand = 0) { return { code, operand, 0.0 }; }
-Instruction ret()                       { return op (OpCode::returnValue); }
 
 int builtinRow (const char* name, int arity)
 {
