@@ -65,7 +65,7 @@ namespace
                 // A value that is no finite number would turn the parameter into NaN: such an
                 // entry counts as missing. Of several entries for one parameter the last decides,
                 // as it did in JUCE's parameter tree.
-                const auto value = entry->getStringAttribute (valueAttribute).getDoubleValue();
+                const auto value = parseStateDouble (entry->getStringAttribute (valueAttribute));
 
                 if (std::isfinite (value))
                     set (id, value);
@@ -122,7 +122,7 @@ namespace
         if (version == 1)
             return limitedReference (stored.valueOf (parameterId (morph, 0)).value_or (0.0));
 
-        return limitedReference (element.getDoubleAttribute ("legacyMorphReference", 0.0));
+        return limitedReference (parseStateDouble (element.getStringAttribute ("legacyMorphReference")));
     }
 
     void addMissingParameters (StoredParameters& stored, int version, float reference)

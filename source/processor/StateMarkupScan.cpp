@@ -18,8 +18,9 @@ namespace
     {
         static constexpr std::uint32_t asciiNames[] { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
 
-        if (c >= 0 && c < 160)
-            return (asciiNames[c >> 5] & (1u << (c & 31))) != 0;
+        // juce_wchar is signed on Linux and unsigned on Windows.
+        if (const auto code = (std::uint32_t) c; code < 160)
+            return (asciiNames[code >> 5] & (1u << (code & 31))) != 0;
 
         return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
     }

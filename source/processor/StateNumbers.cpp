@@ -1,6 +1,8 @@
 #include "StateNumbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace partiva
 {
@@ -40,6 +42,31 @@ std::int32_t parseStateInt (const juce::String& text) noexcept
 std::int64_t parseStateLargeInt (const juce::String& text) noexcept
 {
     return (std::int64_t) parseWrapping<std::uint64_t> (text);
+}
+
+double parseStateDouble (const juce::String& text) noexcept
+{
+    const auto* s = text.getCharPointer().findEndOfWhitespace().getAddress();
+    const auto* end = text.getCharPointer().getAddress() + text.getNumBytesAsUTF8();
+    const bool negative = *s == '-';
+
+    if (negative || *s == '+')
+        ++s;
+
+    // One sign only, as in JUCE; from_chars would take a second minus.
+    if (*s == '-' || *s == '+')
+        return 0.0;
+
+    double value = 0.0;
+    const auto error = std::from_chars (s, end, value).ec;
+
+    if (error == std::errc::result_out_of_range)
+        return text.getDoubleValue(); // an infinity or zero, as JUCE rounds it
+
+    if (error != std::errc())
+        return 0.0;
+
+    return negative ? -value : value;
 }
 
 std::int32_t readIntAttribute (const juce::XmlElement& element, juce::StringRef name, std::int32_t defaultValue)

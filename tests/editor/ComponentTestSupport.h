@@ -107,6 +107,18 @@ struct FocusWindow
     JUCE_DECLARE_NON_COPYABLE (FocusWindow)
 };
 
+// Stands in for JUCE's image cache so a test can count the repaints a component asks for, its
+// children's included.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints > 0; }
+    void releaseResources() override {}
+
+    int repaints = 0;
+};
+
 // The build tree's folder of screenshots (the Windows build reaches it through Wine's drive Z:).
 inline juce::File screenshotFolder()
 {

@@ -48,21 +48,6 @@ ParameterSnapshot withColumn (int count, ParameterIndex kind, const std::vector<
     return snapshot;
 }
 
-// Stands in for JUCE's image cache so a test can count the repaints a component asks for.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintCounter (int& countToUse) : count (countToUse) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
-    void releaseResources() override {}
-
-private:
-    int& count;
-};
-
 class LayerOverviewTest : public ::testing::Test
 {
 protected:
@@ -194,8 +179,9 @@ TEST_F (LayerOverviewTest, RowAtFindsTheLayerOfAShownRowOnly)
 
 TEST_F (LayerOverviewTest, SetValuesRepaintsOnlyOnARealChange)
 {
-    int repaints = 0;
-    overview.setCachedComponentImage (new RepaintCounter (repaints));
+    auto* counter = new RepaintCounter();
+    overview.setCachedComponentImage (counter);
+    auto& repaints = counter->repaints;
     overview.setVisible (true);
 
     auto snapshot = withColumn (3, gain, { 0.1f, 0.2f, 0.3f });

@@ -360,7 +360,7 @@ TEST_F (ParameterSliderTest, ResetToDefaultIsRefusedWhileLocked)
 }
 
 //==============================================================================
-const juce::Label* textBoxOf (const juce::Slider& slider)
+const juce::Label* textBoxLabelOf (const juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
         if (auto* label = dynamic_cast<const juce::Label*> (child))
@@ -385,23 +385,12 @@ TEST_F (ParameterSliderTest, LockMakesTheTextBoxReadOnlyAndItsTextTranslucent)
         EXPECT_EQ (colour.withAlpha ((juce::uint8) 255).getARGB(), palette::text.getARGB());
         EXPECT_NEAR (colour.getAlpha(), locked ? 0.7 * 255 : 255, 1.0);
 
-        const auto* textBox = textBoxOf (slider);
+        const auto* textBox = textBoxLabelOf (slider);
         ASSERT_NE (textBox, nullptr);
         EXPECT_EQ (textBox->findColour (juce::Label::textColourId).getARGB(), colour.getARGB());
         EXPECT_EQ (textBox->isEditableOnSingleClick() || textBox->isEditableOnDoubleClick(), ! locked);
     }
 }
-
-// Sees every repaint of the component it caches, its children's included.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++repaints > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints > 0; }
-    void releaseResources() override {}
-
-    int repaints = 0;
-};
 
 TEST_F (ParameterSliderTest, EqualLockCallsRepaintOnlyOnce)
 {

@@ -1,6 +1,8 @@
 # Test programs of the instrument itself. They link the plug-in's shared-code library, which
 # already holds the compiled JUCE modules, so JUCE is not compiled again for them.
 set (PARTIVA_JUCE_TEST_MAIN ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
+# For programs that open windows on the bare X server the tests run on.
+set (PARTIVA_BARE_X_SERVER_ATOMS ${CMAKE_CURRENT_LIST_DIR}/BareXServerAtoms.cpp)
 
 # name: the program; the rest: its sources. The program's main sets up JUCE's message manager.
 function (partiva_add_instrument_test_executable name)
