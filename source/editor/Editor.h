@@ -6,10 +6,10 @@
 #include "LayerOverview.h"
 #include "ParameterSlider.h"
 #include "ScriptTokeniser.h"
-#include "SpectrumView.h"
+#include "PartialsView.h"
 #include "WaveEditor.h"
 #include "../common/ParameterTable.h"
-#include "../common/SpectrumSnapshot.h"
+#include "../common/PartialsSnapshot.h"
 #include "../engine/Waveform.h"
 #include "../processor/Processor.h"
 

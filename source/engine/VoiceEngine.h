@@ -2,7 +2,7 @@
 
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
-#include "../common/SpectrumSnapshot.h"
+#include "../common/PartialsSnapshot.h"
 #include "EngineFormulaAnalysis.h"
 #include "kernel/Kernel.h"
 #include "InterleavedTables.h"

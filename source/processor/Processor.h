@@ -2,7 +2,7 @@
 
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
-#include "../common/SpectrumSnapshot.h"
+#include "../common/PartialsSnapshot.h"
 #include "../engine/VoiceEngine.h"
 #include "../engine/Waveform.h"
 

@@ -8,7 +8,7 @@
 #include "editor/Palette.h"
 #include "editor/ParameterSlider.h"
 #include "editor/ScriptTokeniser.h"
-#include "editor/SpectrumView.h"
+#include "editor/PartialsView.h"
 #include "editor/WaveEditor.h"
 #include "processor/FactoryPresets.h"
 #include "processor/Processor.h"

@@ -1,7 +1,7 @@
 #include "ComponentTestSupport.h"
 
 #include "editor/Palette.h"
-#include "editor/SpectrumView.h"
+#include "editor/PartialsView.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>

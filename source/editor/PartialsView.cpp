@@ -1,4 +1,4 @@
-#include "SpectrumView.h"
+#include "PartialsView.h"
 
 #include "EditorFonts.h"
 #include "Palette.h"

@@ -2,7 +2,7 @@
 
 #include "../common/ParameterTable.h"
 #include "../common/PartialTables.h"
-#include "../common/SpectrumSnapshot.h"
+#include "../common/PartialsSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
