@@ -101,6 +101,7 @@ TEST_F (GlassBellsPlaying, RendersEachViewWithTheNoteSounding)
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 18);
     knob.setRange (0.0, 1.0);
+    knob.setNumDecimalPlacesToDisplay (2); // as the editor's sustain knob reads
     knob.setValue (0.65);
     render (knob, look, 84, 90, "view-knob");
     knob.setLocked (true);
