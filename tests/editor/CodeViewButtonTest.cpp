@@ -56,7 +56,7 @@ juce::Image paintButton (bool toggled, const ButtonState& state, const juce::Str
 
     if (state.focused)
     {
-        EXPECT_TRUE (window.focus (button));
+        EXPECT_TRUE (takeKeyboardFocus (button));
     }
 
     button.setState (state.state);

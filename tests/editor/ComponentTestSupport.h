@@ -78,6 +78,14 @@ inline bool isBlank (const juce::Image& image)
     return true;
 }
 
+// True once the component holds the keyboard focus; false where its window or the platform
+// refuses it.
+inline bool takeKeyboardFocus (juce::Component& component)
+{
+    component.grabKeyboardFocus();
+    return component.hasKeyboardFocus (false);
+}
+
 // A window on the desktop holding one child, so that the child can take the keyboard focus.
 struct FocusWindow
 {
@@ -93,13 +101,6 @@ struct FocusWindow
     ~FocusWindow()
     {
         window.removeFromDesktop();
-    }
-
-    // True once the child holds the focus; false where the platform refuses it.
-    bool focus (juce::Component& child)
-    {
-        child.grabKeyboardFocus();
-        return child.hasKeyboardFocus (false);
     }
 
     juce::Component window;

@@ -164,7 +164,7 @@ TEST (Divider, GripIsCentredAndLitWhenFocused)
 
             if (focused)
             {
-                ASSERT_TRUE (window.focus (divider));
+                ASSERT_TRUE (takeKeyboardFocus (divider));
             }
 
             const auto image = paintToImage (divider);

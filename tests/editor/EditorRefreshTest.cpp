@@ -80,8 +80,7 @@ TEST (EditorRefresh, SeedBeingTypedSurvivesRefreshes)
     EditorRig rig;
     rig.showOnDesktop();
     auto& field = Access::seedEditor (*rig.editor);
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    ASSERT_TRUE (takeKeyboardFocus (field));
     field.setText ("123", false);
 
     restore (*rig.processor, hostState ("", "", 99u, false));
@@ -501,8 +500,7 @@ TEST (EditorRefresh, PressElsewhereEndsTextEditing)
     // A press while a knob has the focus leaves the focus alone.
     auto& pan = Access::layerControl (e, 3).slider;
     pan.setWantsKeyboardFocus (true);
-    pan.grabKeyboardFocus();
-    ASSERT_TRUE (pan.hasKeyboardFocus (false));
+    ASSERT_TRUE (takeKeyboardFocus (pan));
     e.mouseDown (makeMouseEvent (e, 600.0f, 40.0f));
     EXPECT_TRUE (pan.hasKeyboardFocus (false));
 }

@@ -177,8 +177,7 @@ TEST (EditorSeed, ReturnInTheFocusedFieldReseeds)
     EditorRig rig;
     rig.showOnDesktop();
     auto& field = Access::seedEditor (*rig.editor);
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    ASSERT_TRUE (takeKeyboardFocus (field));
 
     field.setText ({}, false);
     field.insertTextAtCaret ("4242");
@@ -274,8 +273,7 @@ TEST (EditorWrap, FocusMovesToTheEditorNowShown)
     auto& code = Access::codeEditor (*rig.editor);
     auto& wrapped = Access::wrappedEditor (*rig.editor);
 
-    code.grabKeyboardFocus();
-    ASSERT_TRUE (code.hasKeyboardFocus (false));
+    ASSERT_TRUE (takeKeyboardFocus (code));
     click (Access::wrapButton (*rig.editor));
     EXPECT_TRUE (wrapped.hasKeyboardFocus (false));
 
@@ -320,8 +318,7 @@ TEST (EditorKeys, CtrlReturnAppliesFromEachPlace)
             juce::Component::unfocusAllComponents();
             if (auto* target = place.focus (e))
             {
-                target->grabKeyboardFocus();
-                ASSERT_TRUE (target->hasKeyboardFocus (false));
+                ASSERT_TRUE (takeKeyboardFocus (*target));
             }
 
             EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::returnKey, modifiers, 0)));

@@ -129,7 +129,7 @@ TEST (EditorStyle, StyledTextEditorShowsNoOutlineFocusedOrNot)
 
         if (c.focused)
         {
-            ASSERT_TRUE (host.focus (editor));
+            ASSERT_TRUE (takeKeyboardFocus (editor));
         }
 
         const auto image = paintToImage (editor);

@@ -60,6 +60,14 @@ struct ExpectedRun
     int type;
 };
 
+// A text and the runs it should append.
+struct RunsCase
+{
+    const char* name;
+    juce::String text;
+    std::vector<ExpectedRun> runs;
+};
+
 void expectRuns (const std::vector<PageRun>& runs, const std::vector<ExpectedRun>& expected)
 {
     ASSERT_EQ (runs.size(), expected.size());
@@ -95,14 +103,7 @@ TEST (HelpPages, ProseIsOneRunInTheInterfaceFont)
 
 TEST (HelpPages, CodeIsColouredTokenByToken)
 {
-    struct CodeCase
-    {
-        const char* name;
-        juce::String text;
-        std::vector<ExpectedRun> runs;
-    };
-
-    const std::vector<CodeCase> cases {
+    const std::vector<RunsCase> cases {
         // White space travels with the token after it; a text that ends in a line break ends
         // with an empty line, read as one empty end token.
         { "a function", "def pan(index):\n    return 0.5  # centre\n",
@@ -125,14 +126,7 @@ TEST (HelpPages, CodeIsColouredTokenByToken)
 
 TEST (HelpPages, ReferenceLinesSplitAtTheirFirstFourSpaces)
 {
-    struct ReferenceCase
-    {
-        const char* name;
-        juce::String text;
-        std::vector<ExpectedRun> runs;
-    };
-
-    const std::vector<ReferenceCase> cases {
+    const std::vector<RunsCase> cases {
         { "a line without four spaces is one prose run; the final line break adds an empty line", "CONSTANTS\n",
           { { "CONSTANTS\n", prose }, { "\n", prose } } },
         { "an empty line is a prose line break", "\n", { { "\n", prose }, { "\n", prose } } },
