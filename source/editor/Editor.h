@@ -66,6 +66,8 @@ public:
 private:
     // The preset box's item that opens a preset or script file; factory presets count from 1.
     static constexpr int openPresetFileItemId = 10000;
+    // Spaces per indent step, in both script views.
+    static constexpr int indentWidth = 4;
 
     //============================================================================== construction
     void styleLabels();
@@ -84,6 +86,7 @@ private:
     void refreshFromProcessor();
     void refreshLayerOverview();
     void selectLayer (int layer);
+    void showLayer (int layer);
     void attachLayerSliders();
     void selectWaveformSlot (int slot);
     void refreshWaveEditor();

@@ -17,9 +17,7 @@ constexpr float statusHeight = 12.0f;
 constexpr float statusMinimumScale = 0.75f;
 constexpr float productTitleHeight = 33.0f;
 constexpr float codeHeight = 14.0f;
-constexpr int codeTabSize = 4;
 constexpr int scrollBarThickness = 9;
-constexpr float codeSelectionAlpha = 0.25f;
 constexpr int wrappedLeftIndent = 6;
 constexpr int wrappedTopIndent = 4;
 constexpr int maximumSeedDigits = 10;
@@ -166,8 +164,8 @@ void Editor::setUpParameterSliders()
     outputSlider.parameter = processorRef.parameters.getParameter (outputId);
     setValueTextFunctions (outputSlider, ParameterIndex::output);
 
-    for (auto* slider : { &layerCountSlider, &outputSlider })
-        slider->onRightClick = [this, slider] (const juce::MouseEvent& event) { showParameterMenu (*slider, event); };
+    installParameterMenu (layerCountSlider);
+    installParameterMenu (outputSlider);
 
     for (size_t k = 0; k < layerControls.size(); ++k)
         setUpLayerControl (layerControls[k], layerControlOrder[k]);
@@ -202,14 +200,14 @@ void Editor::setUpScriptEditors()
     scriptDocument.addListener (this);
 
     codeEditor.setFont (codeFont (codeHeight));
-    codeEditor.setTabSize (codeTabSize, true);
+    codeEditor.setTabSize (indentWidth, true);
     codeEditor.setLineNumbersShown (true);
     codeEditor.setScrollbarThickness (scrollBarThickness);
     codeEditor.setColour (juce::CodeEditorComponent::backgroundColourId, palette::background);
     codeEditor.setColour (juce::CodeEditorComponent::defaultTextColourId, palette::text);
     codeEditor.setColour (juce::CodeEditorComponent::lineNumberBackgroundId, palette::panel);
     codeEditor.setColour (juce::CodeEditorComponent::lineNumberTextId, palette::mutedText);
-    codeEditor.setColour (juce::CodeEditorComponent::highlightColourId, palette::secondaryAccent.withAlpha (codeSelectionAlpha));
+    codeEditor.setColour (juce::CodeEditorComponent::highlightColourId, textSelectionColour());
     codeEditor.setTitle ("Stack script");
 
     codeViewButton.setTitle ("Show code only");

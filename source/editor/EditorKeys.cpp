@@ -4,16 +4,14 @@ namespace partiva
 {
 namespace
 {
-constexpr int indentWidth = 4;
-
 // The indent of the line before the caret, one step deeper after a line that opens a block.
-int autoIndentWidth (const juce::String& textBeforeCaret)
+int autoIndentWidth (const juce::String& textBeforeCaret, int step)
 {
     const auto line = textBeforeCaret.fromLastOccurrenceOf ("\n", false, false);
     auto indent = line.length() - line.trimStart().length();
 
     if (line.trimEnd().endsWithChar (':'))
-        indent += indentWidth;
+        indent += step;
 
     return indent;
 }
@@ -50,7 +48,7 @@ bool Editor::keyPressed (const juce::KeyPress& key, juce::Component* originator)
         const auto selection = wrappedEditor.getHighlightedRegion();
         const auto start = selection.isEmpty() ? wrappedEditor.getCaretPosition() : selection.getStart();
         const auto before = wrappedEditor.getTextInRange ({ 0, start });
-        wrappedEditor.insertTextAtCaret ("\n" + juce::String::repeatedString (" ", autoIndentWidth (before)));
+        wrappedEditor.insertTextAtCaret ("\n" + juce::String::repeatedString (" ", autoIndentWidth (before, indentWidth)));
         return true;
     }
 

@@ -111,10 +111,7 @@ void Editor::presetFileChosen (bool save, juce::File file)
 
 void Editor::presetLoaded (const juce::String& name)
 {
-    selectedLayer = 0;
-    layerLabel.setText ("Layer 1", juce::dontSendNotification);
-
-    attachLayerSliders();
+    showLayer (0);
     refreshFromProcessor();
 
     setStatus ("Loaded " + name + ".", false);

@@ -88,11 +88,7 @@ void Editor::refreshLayerOverview()
         layerCountSlider.setValue ((double) snapshot.layerCount, juce::dontSendNotification);
 
     if (selectedLayer >= snapshot.layerCount)
-    {
-        selectedLayer = snapshot.layerCount - 1;
-        layerLabel.setText ("Layer " + juce::String (snapshot.layerCount), juce::dontSendNotification);
-        attachLayerSliders();
-    }
+        showLayer (snapshot.layerCount - 1);
 
     layerOverview.setValues (snapshot, selectedLayer);
 }
@@ -105,14 +101,19 @@ void Editor::selectLayer (int layer)
     if (target == selectedLayer)
         return;
 
-    selectedLayer = target;
-    layerLabel.setText ("Layer " + juce::String (target + 1), juce::dontSendNotification);
-
-    attachLayerSliders();
+    showLayer (target);
     refreshFromProcessor();
 
     if (spectrumView.isVisible())
         spectrumView.setData (spectrumSnapshot, selectedLayer);
+}
+
+// The knobs and their label follow the layer.
+void Editor::showLayer (int layer)
+{
+    selectedLayer = layer;
+    layerLabel.setText ("Layer " + juce::String (layer + 1), juce::dontSendNotification);
+    attachLayerSliders();
 }
 
 void Editor::attachLayerSliders()

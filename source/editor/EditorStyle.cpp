@@ -12,6 +12,11 @@ constexpr float panelOutlineThickness = 1.0f;
 constexpr float selectionAlpha = 0.25f;
 } // namespace
 
+juce::Colour textSelectionColour()
+{
+    return palette::secondaryAccent.withAlpha (selectionAlpha);
+}
+
 void styleLabel (juce::Label& label, const juce::String& text, juce::Colour colour, float height)
 {
     label.setText (text, juce::dontSendNotification);
@@ -35,7 +40,7 @@ void styleTextEditor (juce::TextEditor& editor)
 {
     editor.setColour (juce::TextEditor::backgroundColourId, palette::background);
     editor.setColour (juce::TextEditor::textColourId, palette::text);
-    editor.setColour (juce::TextEditor::highlightColourId, palette::secondaryAccent.withAlpha (selectionAlpha));
+    editor.setColour (juce::TextEditor::highlightColourId, textSelectionColour());
     editor.setColour (juce::TextEditor::highlightedTextColourId, palette::text);
     editor.setColour (juce::TextEditor::outlineColourId, palette::background);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, palette::background);

@@ -11,6 +11,9 @@ void styleLabel (juce::Label& label, const juce::String& text, juce::Colour colo
 // One rounded panel, its outline kept on the pixel grid inside the area.
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area);
 
+// The highlight behind selected text, in the script views and the help pages.
+juce::Colour textSelectionColour();
+
 // Palette colours for a text editor that shows no outline, focused or not.
 void styleTextEditor (juce::TextEditor& editor);
 

@@ -91,7 +91,7 @@ int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex,
         const float sine = a[1] + (b[1] - a[1]) * layer.morph;
         const float weight = harmonic > tableHarmonics ? layer.tableFraction : 1.0f;
         const float magnitude = std::hypot (cosine, sine) * weight * layer.amplitude;
-        const float level = magnitude > 0.0f ? std::max (20.0f * std::log10 (magnitude), floorDecibels) : floorDecibels;
+        const auto level = juce::Decibels::gainToDecibels (magnitude, floorDecibels);
 
         if (level > floorDecibels && std::isfinite (level))
             points[(size_t) count++] = { frequency, level, layerIndex, harmonic };

@@ -1,6 +1,8 @@
 #include "ScriptTokeniser.h"
 
+#include "Palette.h"
 #include "../common/IdentifierCharacters.h"
+#include "../common/ScriptInputSlots.h"
 
 #include <algorithm>
 #include <array>
@@ -16,24 +18,31 @@ struct TokenColour
     juce::Colour colour;
 };
 
-// In TokenType order. Text, Keyword and Name share their values with the palette's text,
-// accent and secondary accent.
+// In TokenType order.
 const std::array<TokenColour, 6> tokenColours { {
-    { "Text", { (juce::uint8) 232, (juce::uint8) 241, (juce::uint8) 238 } },
+    { "Text", palette::text },
     { "Comment", { (juce::uint8) 131, (juce::uint8) 157, (juce::uint8) 168 } },
-    { "Keyword", { (juce::uint8) 176, (juce::uint8) 247, (juce::uint8) 55 } },
+    { "Keyword", palette::accent },
     { "Number", { (juce::uint8) 255, (juce::uint8) 181, (juce::uint8) 133 } },
-    { "Name", { (juce::uint8) 116, (juce::uint8) 219, (juce::uint8) 232 } },
+    { "Name", palette::secondaryAccent },
     { "Punctuation", { (juce::uint8) 171, (juce::uint8) 192, (juce::uint8) 198 } },
 } };
 
 constexpr std::array<const char*, 8> keywords { "def", "return", "if", "elif", "else", "and", "or", "not" };
-constexpr std::array<const char*, 11> names { "time", "ltime", "gtime", "index", "pitch", "layers",
-                                              "pi", "tau", "e", "True", "False" };
+// Besides the script's inputs.
+constexpr std::array<const char*, 6> names { "time", "pi", "tau", "e", "True", "False" };
 constexpr const char* operatorCharacters = "+-*/%<>=!():,";
 
 // Longer than every keyword and name: an identifier that does not fit matches none of them.
 constexpr int longestListedWord = 8;
+static_assert ([]
+               {
+                   for (const auto name : inputNames)
+                       if (name.size() > (size_t) longestListedWord)
+                           return false;
+                   return true;
+               }(),
+               "every input name fits the word buffer");
 
 bool isAsciiDigit (juce::juce_wchar c) noexcept
 {
@@ -78,7 +87,7 @@ int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
         if (isListed (keywords, word.data()))
             return ScriptTokeniser::keywordToken;
 
-        if (isListed (names, word.data()))
+        if (isListed (names, word.data()) || findInputSlot (word.data()) >= 0)
             return ScriptTokeniser::nameToken;
     }
 
