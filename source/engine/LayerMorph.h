@@ -2,6 +2,7 @@
 
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
+#include "PassingClamp.h"
 
 namespace partiva
 {
@@ -24,12 +25,10 @@ constexpr LayerMorphSource layerMorphSource (bool hasLayerMorphFormula, bool has
 
 LayerMorphSource layerMorphSource (const CompiledScript& script) noexcept;
 
-// The global plus the layer's morph parameter less the legacy reference, limited to 0 to 1;
-// written out so that a NaN passes through the same way everywhere.
+// The global plus the layer's morph parameter less the legacy reference, limited to 0 to 1.
 inline float combinedLayerMorph (float globalMorph, float layerMorph, float legacyMorphReference) noexcept
 {
-    const float x = (globalMorph + layerMorph) - legacyMorphReference;
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    return clampTo ((globalMorph + layerMorph) - legacyMorphReference, 0.0f, 1.0f);
 }
 
 // The morph of layer layerIndex (0 to 39) by that rule, its formulas evaluated for the inputs;

@@ -2,6 +2,7 @@
 
 #include "../script/Interpreter.h"
 #include "EngineOutput.h"
+#include "PassingClamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,6 @@ namespace
 {
 constexpr double declickSeconds = 0.0015;
 constexpr float quarterPi = 0.7853982f;
-
-// Written out so that a NaN passes through the same way everywhere.
-float clampTo (float x, float low, float high) noexcept
-{
-    return x < low ? low : (x > high ? high : x);
-}
 
 std::uint32_t bitsOf (float x) noexcept
 {

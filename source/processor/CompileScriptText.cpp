@@ -3,6 +3,7 @@
 #include "../script/CompileScript.h"
 
 #include <string>
+#include <string_view>
 
 namespace partiva
 {
@@ -11,7 +12,7 @@ bool compileScriptText (const juce::String& text, CompiledScript& out, juce::Str
 {
     std::string compileError;
 
-    if (! compileScript (text.toStdString(), out, compileError))
+    if (! compileScript (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()), out, compileError))
     {
         error = juce::String::fromUTF8 (compileError.data(), (int) compileError.size());
         return false;

@@ -128,12 +128,7 @@ FactoryPreset readPresetScript (const juce::String& name, const juce::String& te
     parseWaveformHeader (preset);
 
     if (preset.error.empty())
-    {
-        std::string compileError;
-
-        if (! compileScript (preset.scriptText, preset.script, compileError))
-            preset.error = compileError;
-    }
+        compileScript (preset.scriptText, preset.script, preset.error);
 
     return preset;
 }

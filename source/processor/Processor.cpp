@@ -14,6 +14,8 @@ namespace partiva
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
+// The factory preset a new instance starts with, and the name of the single program.
+constexpr const char* defaultPresetName = "Default";
 
 // A host that reports no usable rate must not leave the engine dividing by zero.
 double usableSampleRate (double sampleRate) noexcept
@@ -45,7 +47,7 @@ Processor::Processor()
 
     const auto& presets = factoryPresets();
     const auto defaultPreset = std::find_if (presets.begin(), presets.end(),
-                                             [] (const FactoryPreset& preset) { return preset.name == "Default"; });
+                                             [] (const FactoryPreset& preset) { return preset.name == defaultPresetName; });
     bool presetApplied = false;
 
     if (defaultPreset != presets.end())
@@ -94,9 +96,8 @@ void Processor::reset()
 int Processor::getNumPrograms() { return 1; }
 int Processor::getCurrentProgram() { return 0; }
 void Processor::setCurrentProgram (int) {}
-// Hosts list the single program by name and refuse one without; it is the patch that a new
-// instance starts with.
-const juce::String Processor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+// Hosts list the single program by name and refuse one without.
+const juce::String Processor::getProgramName (int index) { return index == 0 ? defaultPresetName : juce::String(); }
 void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)

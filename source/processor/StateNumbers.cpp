@@ -77,16 +77,6 @@ std::int32_t readIntAttribute (const juce::XmlElement& element, juce::StringRef 
     return parseStateInt (element.getStringAttribute (name));
 }
 
-std::optional<std::int32_t> announcedBase64Size (const juce::String& text)
-{
-    const auto dot = text.indexOfChar ('.');
-
-    if (dot < 0)
-        return std::nullopt;
-
-    return parseStateInt (text.substring (0, dot));
-}
-
 int truncateStateValue (double value) noexcept
 {
     if (std::isnan (value))

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <optional>
 
 namespace partiva
 {
@@ -22,12 +21,6 @@ double parseStateDouble (const juce::String& text) noexcept;
 
 // getIntAttribute with the reading above.
 std::int32_t readIntAttribute (const juce::XmlElement& element, juce::StringRef name, std::int32_t defaultValue);
-
-// JUCE's base-64 text is the byte count, a full stop, then the characters, and its decoder
-// allocates the count it announces before it reads a character; so a patch reader looks at the
-// count first. The count a text announces (read as parseStateInt reads it), none without a full
-// stop.
-std::optional<std::int32_t> announcedBase64Size (const juce::String& text);
 
 // A stored number truncated toward zero, as a layer count is read; NaN gives 0 and values
 // beyond a million are limited, so that the conversion is always defined.

@@ -22,8 +22,15 @@ namespace
     // outside this range could not be valid anyway.
     bool announcesPlausibleSize (const juce::String& text)
     {
-        const auto size = announcedBase64Size (text);
-        return size.has_value() && *size >= headerBytes && *size <= maxBlockBytes;
+        // JUCE's base-64 text is the byte count, a full stop, then the characters, and its
+        // decoder allocates the count before it reads a character.
+        const auto dot = text.indexOfChar ('.');
+
+        if (dot < 0)
+            return false;
+
+        const auto size = parseStateInt (text.substring (0, dot));
+        return size >= headerBytes && size <= maxBlockBytes;
     }
 }
 

@@ -97,7 +97,7 @@ void ScriptCompiler::compileFunctionDefinition()
     {
         const auto comma = remaining.find (',');
         const auto argument = trimScriptText (remaining.substr (0, comma));
-        const auto inputName = argument == "time" ? std::string_view ("ltime") : argument;
+        const auto inputName = argument == "time" ? inputNames[ltimeSlot] : argument;
         const auto slot = findInputSlot (inputName);
 
         if (slot < 0 || argument == "layers"
