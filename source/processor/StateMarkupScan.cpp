@@ -1,6 +1,6 @@
 #include "StateMarkupScan.h"
 
-#include "TerminatorFinder.h"
+#include "MarkupSpace.h"
 
 #include <juce_core/juce_core.h>
 
@@ -125,40 +125,9 @@ namespace
             p = c.getAddress();
         }
 
-        // White space, comments and processing instructions, all of which the parser skips
-        // between the parts of a tag and before content; false when one never ends.
         bool skipMarkupSpace (bool& skippedInstruction)
         {
-            for (;;)
-            {
-                juce::CharPointer_UTF8 c (p);
-                c.incrementToEndOfWhitespace();
-                p = c.getAddress();
-
-                if (startsWith ("<!--"))
-                {
-                    const auto* close = commentEnds.findFrom (p + 4);
-
-                    if (close == nullptr)
-                        return false;
-
-                    p = close + 3;
-                }
-                else if (startsWith ("<?"))
-                {
-                    const auto* close = instructionEnds.findFrom (p + 2);
-
-                    if (close == nullptr)
-                        return false;
-
-                    p = close + 2;
-                    skippedInstruction = true;
-                }
-                else
-                {
-                    return true;
-                }
-            }
+            return passMarkupSpace (p, end, commentEnds, instructionEnds, skippedInstruction);
         }
 
         // From '<' to the end of the start tag; its attributes are counted.

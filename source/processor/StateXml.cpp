@@ -1,7 +1,7 @@
 #include "StateXml.h"
 
 #include "StateMarkupScan.h"
-#include "TerminatorFinder.h"
+#include "MarkupSpace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,40 +32,11 @@ namespace
     // over comments but stops at the processing instruction's '<', so a processing instruction
     // followed by text loops for ever. Simulates that skip from the '<' at p and tells whether
     // text (rather than a tag or the end) follows.
-    bool textFollowsSkippedMarkup (const char* p, TerminatorFinder& commentEnds, TerminatorFinder& instructionEnds)
+    bool textFollowsSkippedMarkup (const char* p, const char* end, TerminatorFinder& commentEnds,
+                                   TerminatorFinder& instructionEnds)
     {
-        for (;;)
-        {
-            auto next = juce::CharPointer_UTF8 (p);
-            next.incrementToEndOfWhitespace();
-            p = next.getAddress();
-
-            if (*p != '<')
-                return *p != 0;
-
-            if (p[1] == '!' && p[2] == '-' && p[3] == '-')
-            {
-                const auto* close = commentEnds.findFrom (p + 4);
-
-                if (close == nullptr)
-                    return false;
-
-                p = close + 3;
-            }
-            else if (p[1] == '?')
-            {
-                const auto* close = instructionEnds.findFrom (p + 2);
-
-                if (close == nullptr)
-                    return false;
-
-                p = close + 2;
-            }
-            else
-            {
-                return false;
-            }
-        }
+        bool skippedInstruction = false;
+        return passMarkupSpace (p, end, commentEnds, instructionEnds, skippedInstruction) && *p != '<' && *p != 0;
     }
 }
 
@@ -92,7 +63,7 @@ bool isSafeStateText (juce::StringRef text)
                                                                             juce::CharPointer_ASCII ("DOCTYPE"), 7) == 0)
             return false;
 
-        if (p[1] == '?' && textFollowsSkippedMarkup (p, commentEnds, instructionEnds))
+        if (p[1] == '?' && textFollowsSkippedMarkup (p, end, commentEnds, instructionEnds))
             return false;
     }
 
