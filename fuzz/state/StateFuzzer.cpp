@@ -12,6 +12,7 @@
 #include "processor/Processor.h"
 #include "processor/StateXml.h"
 #include "../../tests/processor/OwnStateReadBack.h"   // what a processor's own output must restore
+#include "../../tests/processor/StateTextHelpers.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -78,16 +79,6 @@ std::string expandRepeats (const std::uint8_t* data, size_t size)
         text += piece;
 
     return text + tail;
-}
-
-juce::MemoryBlock hostEnvelope (const void* text, size_t size)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // the envelope of copyXmlToBinary
-    out.writeInt ((int) size);
-    out.write (text, size);
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 juce::File temporaryFile (const char* extension)
@@ -215,19 +206,10 @@ void expectAttributesWithinTheAllowance (const std::string& text)
     if (element == nullptr)
         return;
 
-    std::vector<const juce::XmlElement*> pending { element.get() };
+    const auto& most = partiva::test::elementWithMostAttributes (*element);
 
-    while (! pending.empty())
-    {
-        const auto* e = pending.back();
-        pending.pop_back();
-
-        if (e->getNumAttributes() > partiva::maxStateElementAttributes)
-            fail ("an accepted text has an element of too many attributes", e->getTagName());
-
-        for (auto* child : e->getChildIterator())
-            pending.push_back (child);
-    }
+    if (most.getNumAttributes() > partiva::maxStateElementAttributes)
+        fail ("an accepted text has an element of too many attributes", most.getTagName());
 }
 
 } // namespace
@@ -288,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
         if (road == repeatedHostState)
         {
-            const auto block = hostEnvelope (text.data(), text.size());
+            const auto block = partiva::test::hostEnvelope (text.data(), text.size());
             processor.setStateInformation (block.getData(), (int) block.getSize());
         }
         else

@@ -19,15 +19,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance()
     return partiva::test::loadHostedPartiva (stateSampleRate, stateBlockSize);
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (1024) == name)
-            return parameter;
-
-    return nullptr;
-}
-
 // The same chord for every instance: notes, a pitch bend and a release, in stereo.
 std::vector<float> playChord (juce::AudioPluginInstance& instance)
 {
@@ -83,7 +74,7 @@ void shapePatch (juce::AudioPluginInstance& instance)
 
     for (auto& [name, value] : settings)
     {
-        auto* parameter = findParameter (instance, name);
+        auto* parameter = partiva::test::findParameter (instance, name);
         ASSERT_NE (parameter, nullptr) << name;
         parameter->setValueNotifyingHost (value);
     }

@@ -92,9 +92,11 @@ TEST (HostStateTrailer, AnyPrivateDataSizeLeavesTheSavedPatchOrTheOldOne)
     ASSERT_NE (source, nullptr);
 
     for (const auto& [name, value] : { std::pair { "Layers", 3.0f / 40.0f }, std::pair { "Layer 1 Pitch", 0.625f } })
-        for (auto* parameter : source->getParameters())
-            if (parameter->getName (1024) == name)
-                parameter->setValueNotifyingHost (value);
+    {
+        auto* parameter = partiva::test::findParameter (*source, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->setValueNotifyingHost (value);
+    }
 
     // The wrapper's bypass is what its private data holds.
     ASSERT_NE (source->getBypassParameter(), nullptr);

@@ -38,4 +38,14 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPartiva (double samp
     return instance;
 }
 
+// The parameter a host shows under this name, or null.
+inline juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    return nullptr;
+}
+
 } // namespace partiva::test

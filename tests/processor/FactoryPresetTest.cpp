@@ -293,7 +293,7 @@ TEST_P (FactoryPresetApplyTest, LeavesThePatchAsThePresetDescribes)
     EXPECT_EQ (processor->getSeed(), expected.seed);
     EXPECT_EQ (processor->effectiveLayerCount(), expected.layerCount);
     EXPECT_EQ (processor->getDraftText(), juce::String (preset.scriptText));
-    EXPECT_EQ (ProcessorTestAccess::writeState (*processor, false)->getChildElementAllSubText ("Applied", {}), juce::String (preset.scriptText));
+    EXPECT_EQ (appliedTextOf (*processor), juce::String (preset.scriptText));
     EXPECT_TRUE (processor->wrapCode); // the editor's setting is not the preset's
     EXPECT_FALSE (processor->takeInvalidValueFlag());
     EXPECT_EQ (processor->stateVersion.load(), version + 1);

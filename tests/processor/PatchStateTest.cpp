@@ -1,4 +1,5 @@
 #include "PatchStateTestHelpers.h"
+#include "StateTextHelpers.h"
 
 #include "engine/PartialTableBuilder.h"
 #include "processor/StateWaveCodec.h"
@@ -132,8 +133,9 @@ protected:
         return ProcessorTestAccess::readState (*processor, element, asPreset, error);
     }
 
-    // A patch in which every part differs from a new processor's.
-    static void makeDistinctivePatch (Processor& p)
+    // Beyond makeDistinctivePatch: every parameter moved, a seed above the int range, the legacy
+    // morph reference and a freehand wave that keeps anchors, all of which the tests here check.
+    static void makeThoroughlyDistinctivePatch (Processor& p)
     {
         juce::String ignored;
         ASSERT_TRUE (p.applyScript ("seed(4000000000)\nlayers = 3\ndef pitch(index):\n    return index\n", std::nullopt, ignored));
@@ -173,7 +175,7 @@ void expectSameParameters (Processor& a, Processor& b)
 
 TEST_F (PatchStateTest, HostStateRestoresTheWholePatchInAFreshProcessor)
 {
-    makeDistinctivePatch (*processor);
+    makeThoroughlyDistinctivePatch (*processor);
 
     juce::MemoryBlock block;
     processor->getStateInformation (block);
@@ -197,7 +199,7 @@ TEST_F (PatchStateTest, HostStateRestoresTheWholePatchInAFreshProcessor)
 
 TEST_F (PatchStateTest, WriteStateLaysOutTheElementAsPatchesExpect)
 {
-    makeDistinctivePatch (*processor);
+    makeThoroughlyDistinctivePatch (*processor);
     const auto state = ProcessorTestAccess::writeState (*processor, true);
 
     ASSERT_TRUE (state->hasTagName ("PartivaState"));
@@ -758,7 +760,7 @@ class RefusedStateTest : public PatchStateTest, public ::testing::WithParamInter
 
 TEST_P (RefusedStateTest, GivesItsMessageAndLeavesThePatchAsItWas)
 {
-    makeDistinctivePatch (*processor);
+    makeThoroughlyDistinctivePatch (*processor);
     const auto before = recordPatch (*processor);
     const auto draft = processor->getDraftText();
     HostListener host (*processor);
@@ -796,7 +798,7 @@ INSTANTIATE_TEST_SUITE_P (Failures, RefusedStateTest, ::testing::ValuesIn (refus
 
 TEST_F (PatchStateTest, HostDataThatIsNoStateIsIgnored)
 {
-    makeDistinctivePatch (*processor);
+    makeThoroughlyDistinctivePatch (*processor);
     const auto before = recordPatch (*processor);
 
     juce::MemoryBlock valid;
@@ -834,13 +836,8 @@ TEST_F (PatchStateTest, HostStateNestedDeepEnoughToExhaustTheStackIsIgnored)
     const auto before = recordPatch (*processor);
     const auto deep = juce::String::repeatedString ("<PartivaState version=\"3\">", 300000);
 
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // the envelope of copyXmlToBinary
-    out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
-    out << deep;
-    out.writeByte (0);
-
-    processor->setStateInformation (out.getData(), (int) out.getDataSize());
+    const auto block = hostEnvelope (deep);
+    processor->setStateInformation (block.getData(), (int) block.getSize());
     expectPatchUnchanged (before, *processor);
 }
 
@@ -856,31 +853,26 @@ TEST_F (PatchStateTest, HostStateAsDeepAsAllowedReadsOnASmallStack)
     const auto depth = maxStateElementOpenings;
     const auto deep = juce::String::repeatedString ("<Deep>", depth) + juce::String::repeatedString ("</Deep>", depth);
 
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // the envelope of copyXmlToBinary
-    out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
-    out << deep;
-    out.writeByte (0);
-
+    const auto state = hostEnvelope (deep);
     ASSERT_NE (juce::parseXML (deep), nullptr) << "the test text must be well-formed";
 
     struct SmallStackReader : juce::Thread
     {
-        SmallStackReader (Processor& p, const juce::MemoryOutputStream& s, size_t stackSize)
+        SmallStackReader (Processor& p, const juce::MemoryBlock& s, size_t stackSize)
             : juce::Thread ("small stack", stackSize), processor (p), state (s) {}
 
         void run() override
         {
-            processor.setStateInformation (state.getData(), (int) state.getDataSize());
+            processor.setStateInformation (state.getData(), (int) state.getSize());
             finished = true;
         }
 
         Processor& processor;
-        const juce::MemoryOutputStream& state;
+        const juce::MemoryBlock& state;
         std::atomic<bool> finished { false };
     };
 
-    SmallStackReader reader (*processor, out, 512 * 1024);
+    SmallStackReader reader (*processor, state, 512 * 1024);
     ASSERT_TRUE (reader.startThread());
     ASSERT_TRUE (reader.waitForThreadToExit (60000));
     EXPECT_TRUE (reader.finished);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,29 @@ inline void setPlainValue (Processor& processor, const juce::String& id, float v
     auto* parameter = processor.parameters.getParameter (id);
     ASSERT_NE (parameter, nullptr) << id;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// The seed that makeDistinctivePatch's script sets, and its draft.
+constexpr std::uint32_t distinctivePatchSeed = 77;
+constexpr const char* distinctivePatchDraft = "the draft";
+
+inline juce::String distinctivePatchScript()
+{
+    return "seed(" + juce::String (distinctivePatchSeed) + ")\nlayers = 3\ndef pitch(index):\n    return index\n";
+}
+
+// A patch in which every part differs from a new processor's. The junk tests edit its state
+// text where it holds output at 0.5, and expect layer5_gain at its default.
+inline void makeDistinctivePatch (Processor& processor)
+{
+    juce::String error;
+    ASSERT_TRUE (processor.applyScript (distinctivePatchScript(), std::nullopt, error)) << error;
+    setPlainValue (processor, "layer2_detune", -12.5f);
+    setPlainValue (processor, "output", 0.5f);
+    processor.setWaveform (0, shapedWaveform (WaveformShape::square, WaveformMode::points));
+    processor.setWaveform (1, shapedWaveform (WaveformShape::saw));
+    processor.setDraftText (distinctivePatchDraft);
+    processor.wrapCode = true;
 }
 
 // The state XML apart from the parameter tree: seed, reference, texts, wrap and waveforms.

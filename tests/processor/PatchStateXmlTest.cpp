@@ -1,4 +1,5 @@
 #include "PatchStateTestHelpers.h"
+#include "StateTextHelpers.h"
 
 #include "processor/StateXml.h"
 
@@ -34,6 +35,13 @@ TEST (StateXml, AcceptsEveryStateTheProcessorWrites)
     const auto fromGuard = stateXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (fromGuard, nullptr);
     EXPECT_TRUE (fromGuard->isEquivalentTo (fromJuce.get(), false));
+
+    // The text ends at its zero byte, also where the length counts that byte.
+    auto counted = block;
+    static_cast<juce::uint32*> (counted.getData())[1] += 1;
+    const auto fromCounted = stateXmlFromBinary (counted.getData(), (int) counted.getSize());
+    ASSERT_NE (fromCounted, nullptr);
+    EXPECT_TRUE (fromCounted->isEquivalentTo (fromJuce.get(), false));
 }
 
 // Hosts keep states of earlier versions; only a carriage return in a text is written otherwise.
@@ -47,6 +55,7 @@ TEST (StateXml, HostEnvelopeIsJucesWithCarriageReturnsAsReferences)
     copyStateXmlToBinary (*element, ours);
     juce::AudioProcessor::copyXmlToBinary (*element, juces);
     EXPECT_EQ (ours, juces);
+    EXPECT_EQ (hostEnvelope (stateXmlText (*element, juce::XmlElement::TextFormat().singleLine())), ours);
 
     processor.setDraftText ("first line\r\nsecond line");
     copyStateXmlToBinary (*ProcessorTestAccess::writeState (processor, true), ours);
@@ -116,13 +125,7 @@ TEST (StateXml, RefusesProcessingInstructionsThatTextFollows)
 
 TEST (StateXml, BinaryEnvelopeRefusesWhatIsNoState)
 {
-    const auto deep = juce::String::repeatedString ("<a>", 200000);
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
-    out << deep;
-    out.writeByte (0);
-    const auto block = out.getMemoryBlock();
+    const auto block = hostEnvelope (juce::String::repeatedString ("<a>", 200000));
     EXPECT_EQ (stateXmlFromBinary (block.getData(), (int) block.getSize()), nullptr);
 
     EXPECT_EQ (stateXmlFromBinary (nullptr, 100), nullptr);
@@ -151,21 +154,12 @@ TEST (StateXml, MalformedUtf8IsRefusedBeforeJuceReadsIt)
     EXPECT_TRUE (textFromOutsideBytes (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8(), text));
     EXPECT_EQ (text, goodText);
 
-    // The host envelope: magic number, text length, text and its terminating zero.
-    const auto envelope = [] (const std::string& body)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) body.size());
-        out.write (body.data(), body.size());
-        out.writeByte (0);
-        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-    };
-
-    const auto good = envelope ("<PartivaState/>");
-    EXPECT_NE (stateXmlFromBinary (good.data(), (int) good.size()), nullptr);
-    const auto bytes = envelope ("<PartivaState/>\xf0");
-    EXPECT_EQ (stateXmlFromBinary (bytes.data(), (int) bytes.size()), nullptr);
+    const std::string goodBody = "<PartivaState/>";
+    const auto good = hostEnvelope (goodBody.data(), goodBody.size());
+    EXPECT_NE (stateXmlFromBinary (good.getData(), (int) good.getSize()), nullptr);
+    const std::string badBody = "<PartivaState/>\xf0";
+    const auto bytes = hostEnvelope (badBody.data(), badBody.size());
+    EXPECT_EQ (stateXmlFromBinary (bytes.getData(), (int) bytes.getSize()), nullptr);
 }
 
 TEST (PresetFileBytes, MalformedUtf8FileCannotBeRead)

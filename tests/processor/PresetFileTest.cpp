@@ -57,20 +57,6 @@ protected:
         return write (name, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
-    // A patch whose every part differs from a new processor's.
-    void makeDistinctivePatch()
-    {
-        juce::String ignored;
-        ASSERT_TRUE (processor->applyScript ("seed(99)\nlayers = 4\ndef gain(index):\n    return 0.1 * index\n",
-                                             std::nullopt, ignored));
-        setPlainValue (*processor, "layer7_detune", 33.0f);
-        setPlainValue (*processor, "output", 0.5f);
-        processor->setWaveform (0, shapedWaveform (WaveformShape::saw, WaveformMode::points));
-        processor->setWaveform (1, shapedWaveform (WaveformShape::square));
-        processor->setDraftText ("the draft");
-        processor->wrapCode = true;
-    }
-
     juce::File folder;
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
     juce::String error;
@@ -79,7 +65,7 @@ protected:
 //==============================================================================
 TEST_F (PresetFileTest, SavedPresetIsCrLfXmlWithoutTheEditorsState)
 {
-    makeDistinctivePatch();
+    makeDistinctivePatch (*processor);
     const auto file = folder.getChildFile ("Mine.partiva-preset");
     ASSERT_TRUE (save (file)) << error;
     EXPECT_TRUE (error.isEmpty());
@@ -104,12 +90,12 @@ TEST_F (PresetFileTest, SavedPresetIsCrLfXmlWithoutTheEditorsState)
 
     EXPECT_FALSE (text.contains ("wrapCode"));
     EXPECT_FALSE (text.contains ("<Draft"));
-    EXPECT_TRUE (text.contains ("<Applied>seed(99)\r\nlayers = 4\r\n"));
+    EXPECT_TRUE (text.contains ("<Applied>" + distinctivePatchScript().replace ("\n", "\r\n")));
 }
 
 TEST_F (PresetFileTest, APresetSavedByOneProcessorLoadsIntoAnother)
 {
-    makeDistinctivePatch();
+    makeDistinctivePatch (*processor);
     const auto file = folder.getChildFile ("Mine.partiva-preset");
     ASSERT_TRUE (save (file));
 
@@ -127,22 +113,22 @@ TEST_F (PresetFileTest, APresetSavedByOneProcessorLoadsIntoAnother)
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR (loaded[i], values[i], 1e-6f) << i;
 
-    EXPECT_EQ (other.getSeed(), 99u);
+    EXPECT_EQ (other.getSeed(), distinctivePatchSeed);
     EXPECT_TRUE (sameWaveform (other.getWaveform (0), processor->getWaveform (0)));
     EXPECT_TRUE (sameWaveform (other.getWaveform (1), processor->getWaveform (1)));
     EXPECT_TRUE (sameProgram (*copyMessageProgram (other), *copyMessageProgram (*processor)));
 
     // The draft becomes the applied text; the wrap setting stays the editor's.
-    const auto applied = ProcessorTestAccess::writeState (other, false)->getChildElementAllSubText ("Applied", {});
+    const auto applied = appliedTextOf (other);
     EXPECT_EQ (other.getDraftText(), applied);
-    EXPECT_TRUE (applied.startsWith ("seed(99)"));
+    EXPECT_TRUE (applied.startsWith ("seed(" + juce::String (distinctivePatchSeed) + ")"));
     EXPECT_FALSE (other.wrapCode);
     EXPECT_EQ (other.stateVersion.load(), version + 1);
 }
 
 TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
 {
-    makeDistinctivePatch();
+    makeDistinctivePatch (*processor);
     auto text = ProcessorTestAccess::writeState (*processor, false)->toString();
     const int padding = 1024 * 1024 - (int) text.getNumBytesAsUTF8();
     ASSERT_GT (padding, 0);
@@ -153,7 +139,7 @@ TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
     ASSERT_EQ (exact.getSize(), 1024 * 1024);
     juce::String otherError;
     EXPECT_TRUE (other.loadPresetFile (exact, otherError)) << otherError;
-    EXPECT_EQ (other.getSeed(), 99u);
+    EXPECT_EQ (other.getSeed(), distinctivePatchSeed);
 
     const auto tooLarge = writeText ("Large.partiva-preset", text + " ");
     const auto before = recordPatch (*processor);
@@ -240,13 +226,13 @@ TEST_F (PresetFileTest, ScriptFilesAreAppliedAsPresetsWhateverTheCaseOfTheirExte
 
 TEST_F (PresetFileTest, AStateFileIsReadAsAPresetWhateverItsExtension)
 {
-    makeDistinctivePatch();
+    makeDistinctivePatch (*processor);
     const auto text = ProcessorTestAccess::writeState (*processor, false)->toString();
 
     Processor other;
     juce::String otherError;
     EXPECT_TRUE (other.loadPresetFile (writeText ("odd.txt", text), otherError)) << otherError;
-    EXPECT_EQ (other.getSeed(), 99u);
+    EXPECT_EQ (other.getSeed(), distinctivePatchSeed);
     EXPECT_TRUE (other.loadPresetFile (writeText ("noextension", text), otherError)) << otherError;
     EXPECT_TRUE (other.loadPresetFile (writeText ("script.partiva-py.bak", text), otherError)) << otherError;
 }
@@ -287,7 +273,7 @@ class RefusedFileTest : public PresetFileTest, public ::testing::WithParamInterf
 TEST_P (RefusedFileTest, GivesItsMessageAndLeavesThePatchAsItWas)
 {
     const auto& c = GetParam();
-    makeDistinctivePatch();
+    makeDistinctivePatch (*processor);
     const auto before = recordPatch (*processor);
     const auto file = c.content != nullptr ? writeText (c.fileName, c.content) : folder.getChildFile (c.fileName);
 
@@ -304,7 +290,7 @@ TEST_P (RefusedFileTest, GivesItsMessageAndLeavesThePatchAsItWas)
     }
 
     expectPatchUnchanged (before, *processor);
-    EXPECT_EQ (processor->getDraftText(), "the draft");
+    EXPECT_EQ (processor->getDraftText(), distinctivePatchDraft);
 }
 
 INSTANTIATE_TEST_SUITE_P (Failures, RefusedFileTest, ::testing::ValuesIn (refusedFiles),
@@ -330,7 +316,7 @@ TEST_F (PresetFileTest, DeeplyNestedXmlIsRefusedWithoutHarm)
 
 TEST_F (PresetFileTest, AFileThatCannotBeWrittenIsReported)
 {
-    makeDistinctivePatch();
+    makeDistinctivePatch (*processor);
     const auto before = recordPatch (*processor);
 
     const auto inMissingFolder = folder.getChildFile ("no such folder").getChildFile ("Mine.partiva-preset");

@@ -26,12 +26,6 @@ protected:
         return processor->applyScript (text, seed, error);
     }
 
-    juce::String appliedText() const
-    {
-        auto state = ProcessorTestAccess::writeState (*processor, false);
-        return state->getChildElementAllSubText ("Applied", {});
-    }
-
     juce::String error;
 };
 
@@ -50,7 +44,7 @@ TEST_F (ScriptOperationsTest, CommentsOnlyScriptAppliesWithAFreshSeedAndMovesNot
     EXPECT_TRUE (host.gestureBegins.empty());
     EXPECT_FALSE (processor->isScriptActive());
     EXPECT_EQ (processor->stateVersion.load(), versionBefore + 1);
-    EXPECT_EQ (appliedText(), "# nothing but a comment\n\n");
+    EXPECT_EQ (appliedTextOf (*processor), "# nothing but a comment\n\n");
 }
 
 TEST_F (ScriptOperationsTest, SeedComesFromTheScriptThenTheCallerThenChance)
@@ -88,7 +82,7 @@ TEST_F (ScriptOperationsTest, ReseedReappliesTheAppliedTextWithTheGivenSeed)
 
     ASSERT_TRUE (processor->reseed (6u, error));
     EXPECT_EQ (processor->getSeed(), 6u);
-    EXPECT_EQ (appliedText(), text);
+    EXPECT_EQ (appliedTextOf (*processor), text);
     EXPECT_NE (plainValue (*processor, "layer1_pan"), panWithSeed5);
 
     ASSERT_TRUE (processor->reseed (5u, error));
@@ -269,7 +263,7 @@ TEST_F (ScriptOperationsTest, AppliedScriptReachesTheMessageProgramWithItsSeed)
     const auto program = copyMessageProgram (*processor);
     EXPECT_TRUE (sameScript (program->script, expected));
     EXPECT_EQ (program->seed, 11u);
-    EXPECT_EQ (appliedText(), text);
+    EXPECT_EQ (appliedTextOf (*processor), text);
 }
 
 TEST_F (ScriptOperationsTest, QueriesFollowTheAppliedScript)
@@ -314,7 +308,7 @@ TEST_F (ScriptOperationsTest, DetachKeepsSeedDraftWaveformsAndPushedValues)
 
     EXPECT_EQ (processor->getSeed(), 21u);
     EXPECT_EQ (processor->getDraftText(), "draft text");
-    EXPECT_EQ (appliedText(), juce::String());
+    EXPECT_EQ (appliedTextOf (*processor), juce::String());
     EXPECT_EQ (parameterValues (*processor), values);
     EXPECT_TRUE (sameWaveform (processor->getWaveform (0), waveA));
     EXPECT_TRUE (sameScript (copyMessageProgram (*processor)->script, CompiledScript {}));

@@ -35,17 +35,12 @@ class ScriptTextRoundTripTest : public ::testing::TestWithParam<TextCase>
 protected:
     juce::String text() const { return juce::String::fromUTF8 (GetParam().utf8); }
 
-    static juce::String appliedText (Processor& processor)
-    {
-        return ProcessorTestAccess::writeState (processor, false)->getChildElementAllSubText ("Applied", {});
-    }
-
     // The applied text is the case's script; the draft holds it twice, so the two differ.
     void makePatch (Processor& processor) const
     {
         juce::String error;
         ASSERT_TRUE (processor.applyScript (text(), std::nullopt, error)) << error;
-        ASSERT_EQ (appliedText (processor), text());
+        ASSERT_EQ (appliedTextOf (processor), text());
         processor.setDraftText (text() + text());
     }
 };
@@ -59,7 +54,7 @@ TEST_P (ScriptTextRoundTripTest, HostStateGivesBackBothTextsByteForByte)
 
     Processor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (appliedText (restored).toStdString(), text().toStdString());
+    EXPECT_EQ (appliedTextOf (restored).toStdString(), text().toStdString());
     EXPECT_EQ (restored.getDraftText().toStdString(), (text() + text()).toStdString());
     EXPECT_TRUE (sameScript (copyMessageProgram (restored)->script, copyMessageProgram (processor)->script));
 }
@@ -74,7 +69,7 @@ TEST_P (ScriptTextRoundTripTest, PresetFileGivesBackTheAppliedTextByteForByte)
 
     Processor restored;
     ASSERT_TRUE (restored.loadPresetFile (file, error)) << error;
-    EXPECT_EQ (appliedText (restored).toStdString(), text().toStdString());
+    EXPECT_EQ (appliedTextOf (restored).toStdString(), text().toStdString());
     EXPECT_EQ (restored.getDraftText().toStdString(), text().toStdString());
     EXPECT_TRUE (sameScript (copyMessageProgram (restored)->script, copyMessageProgram (processor)->script));
     file.deleteFile();

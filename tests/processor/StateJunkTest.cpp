@@ -1,5 +1,6 @@
 #include "OwnStateReadBack.h"
 #include "PatchStateTestHelpers.h"
+#include "StateTextHelpers.h"
 
 #include "processor/StateXml.h"
 
@@ -13,20 +14,6 @@ namespace
 {
 
 using namespace partiva::test;
-
-// A patch in which every part differs from a new processor's.
-void makeDistinctivePatch (Processor& processor)
-{
-    juce::String error;
-    ASSERT_TRUE (processor.applyScript ("seed(77)\nlayers = 3\ndef pitch(index):\n    return index\n", std::nullopt, error))
-        << error;
-    setPlainValue (processor, "layer2_detune", -12.5f);
-    setPlainValue (processor, "output", 0.5f);
-    processor.setWaveform (0, shapedWaveform (WaveformShape::square, WaveformMode::points));
-    processor.setWaveform (1, shapedWaveform (WaveformShape::saw));
-    processor.setDraftText ("the draft");
-    processor.wrapCode = true;
-}
 
 juce::String stateText (Processor& processor)
 {
@@ -56,16 +43,6 @@ juce::String repeated (int count, const std::function<juce::String (int)>& piece
         out << piece (i);
 
     return out.toString();
-}
-
-juce::MemoryBlock hostEnvelope (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 struct JunkCase
@@ -152,7 +129,7 @@ protected:
             return;
         }
 
-        EXPECT_EQ (reader->getSeed(), 77u);
+        EXPECT_EQ (reader->getSeed(), distinctivePatchSeed);
 
         if (GetParam().id != nullptr)
         {

@@ -1,3 +1,5 @@
+#include "StateTextHelpers.h"
+
 #include "processor/StateMarkupScan.h"
 #include "processor/StateXml.h"
 
@@ -5,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace partiva
@@ -102,15 +103,7 @@ TEST (MarkupScan, AcceptedTextsParseWithinTheAllowance)
         if (element == nullptr)
             continue;
 
-        std::function<void (const juce::XmlElement&)> check = [&] (const juce::XmlElement& e)
-        {
-            EXPECT_LE (e.getNumAttributes(), maxAttributes) << c.what;
-
-            for (auto* child : e.getChildIterator())
-                check (*child);
-        };
-
-        check (*element);
+        EXPECT_LE (test::elementWithMostAttributes (*element).getNumAttributes(), maxAttributes) << c.what;
     }
 }
 
