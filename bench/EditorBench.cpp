@@ -3,6 +3,7 @@
 // tick), and with the spectrum shown as well. Needs an X display (tests/editor/with-display.sh).
 
 #include "editor/Editor.h"
+#include "editor/EditorTestAccess.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,13 +14,6 @@
 
 namespace partiva
 {
-
-// Lets the benchmark show the spectrum panel as its button does.
-struct EditorTestAccess
-{
-    static void showSpectrum (Editor& editor) { editor.setSpectrumVisible (true); }
-};
-
 namespace
 {
 enum class Shown
@@ -42,7 +36,7 @@ void timerTick (benchmark::State& state, Shown shown)
     }
 
     if (shown == Shown::overviewAndSpectrum)
-        EditorTestAccess::showSpectrum (*editor);
+        EditorTestAccess::setSpectrumVisible (*editor, true); // as its button does
 
     // The first tick tells the processor what shows; the measured ones find nothing new.
     editor->timerCallback();

@@ -7,7 +7,7 @@ build="$PARTIVA_ROOT/build/tsan"
 cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DPARTIVA_SANITIZE=thread -DPARTIVA_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$PARTIVA_JOBS" --target partiva_concurrency_tests partiva_editor_tests
+cmake --build "$build" -j "$PARTIVA_JOBS" --target partiva_concurrency_tests partiva_editor_lifetime_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$build/tests/processor/partiva_concurrency_tests"
-"$PARTIVA_ROOT/tests/editor/with-display.sh" "$build/tests/editor/partiva_editor_tests" --gtest_filter='EditorLifetime.*'
+"$PARTIVA_ROOT/tests/editor/with-display.sh" "$build/tests/editor/partiva_editor_lifetime_tests"

@@ -3,8 +3,10 @@
 namespace partiva
 {
 
-AudioThreadPlayer::AudioThreadPlayer (Processor& processor, int blockSize, Notes notes, std::function<void()> afterEachBlock)
+AudioThreadPlayer::AudioThreadPlayer (Processor& processor, int blockSize, Notes notes, AfterBlock afterEachBlock,
+                                      std::chrono::microseconds pausePerBlock)
     : afterBlock (std::move (afterEachBlock)),
+      pause (pausePerBlock),
       thread ([this, &processor, blockSize, notes] { play (processor, blockSize, notes); })
 {
 }
@@ -22,6 +24,14 @@ void AudioThreadPlayer::stop()
         thread.join();
 }
 
+void AudioThreadPlayer::fillMidi (juce::MidiBuffer& midi, int block, int blockSize, Notes notes)
+{
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, notes.lowest + block % notes.span, (juce::uint8) 90), block % blockSize);
+    midi.addEvent (juce::MidiMessage::noteOff (1, notes.lowest + (block + notes.span / 2) % notes.span),
+                   (block * 7) % blockSize);
+}
+
 void AudioThreadPlayer::play (Processor& processor, int blockSize, Notes notes)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -30,13 +40,13 @@ void AudioThreadPlayer::play (Processor& processor, int blockSize, Notes notes)
 
     for (int block = 0; running.load(); ++block)
     {
-        midi.clear();
-        midi.addEvent (juce::MidiMessage::noteOn (1, notes.lowest + block % notes.span, (juce::uint8) 90), block % blockSize);
-        midi.addEvent (juce::MidiMessage::noteOff (1, notes.lowest + (block + notes.span / 2) % notes.span),
-                       (block * 7) % blockSize);
+        fillMidi (midi, block, blockSize, notes);
         processor.processBlock (buffer, midi);
-        afterBlock();
+        afterBlock (buffer);
         ++blocks;
+
+        if (pause.count() > 0)
+            std::this_thread::sleep_for (pause);
     }
 }
 

@@ -37,7 +37,7 @@ TEST (ProgramExchangeConcurrency, AudioThreadPlaysWhileTheMessageThreadPublishes
 
     std::atomic<int> mismatches { 0 };
 
-    AudioThreadPlayer audio (*processor, exchangeBlockSize, { 40, 40 }, [&]
+    AudioThreadPlayer audio (*processor, exchangeBlockSize, { 40, 40 }, [&] (const juce::AudioBuffer<float>&)
     {
         const auto version = ProcessorTestAccess::audioProgramVersion (*processor);
         const auto& program = ProcessorTestAccess::audioProgram (*processor);

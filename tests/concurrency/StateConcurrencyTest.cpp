@@ -64,7 +64,7 @@ TEST (StateConcurrency, StateScriptAndWaveformChangesWhileTheAudioThreadPlays)
 
     std::atomic<int> tornPrograms { 0 };
 
-    AudioThreadPlayer audio (*processor, stateBlockSize, { 48, 24 }, [&]
+    AudioThreadPlayer audio (*processor, stateBlockSize, { 48, 24 }, [&] (const juce::AudioBuffer<float>&)
     {
         // A program taken over must be whole: both table sets are those of complete shapes.
         const auto& program = ProcessorTestAccess::audioProgram (*processor);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/ParameterTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace partiva::test
@@ -67,6 +70,35 @@ inline ::testing::AssertionResult hasColour (const juce::Image& image, juce::Poi
     return hasColour (image, at.x, at.y, expected);
 }
 
+// True when every channel, alpha included, is within the tolerance of the other colour's.
+inline bool channelsWithin (juce::Colour a, juce::Colour b, int tolerance)
+{
+    const auto near = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
+    return near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue())
+        && near (a.getAlpha(), b.getAlpha());
+}
+
+// Within a few steps: anti-aliased and translucent strokes blend with rounding.
+inline ::testing::AssertionResult isNearColour (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    if (channelsWithin (actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << ", expected about " << expected.toDisplayString (true);
+}
+
+// True when some pixel of the image has the colour, or one within the tolerance of it in every
+// channel. A part of an image is searched as image.getClippedImage (area).
+inline bool anyPixelIs (const juce::Image& image, juce::Colour colour, int tolerance = 0)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (channelsWithin (image.getPixelAt (x, y), colour, tolerance))
+                return true;
+
+    return false;
+}
+
 // True when nothing at all was painted into the image.
 inline bool isBlank (const juce::Image& image)
 {
@@ -76,6 +108,27 @@ inline bool isBlank (const juce::Image& image)
                 return false;
 
     return true;
+}
+
+// The label a slider shows its value in and takes typed values through; null without one.
+inline juce::Label* textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    return nullptr;
+}
+
+// The column of a per-layer kind among the editor's knobs and the layer overview's values.
+inline int controlColumnOf (ParameterIndex kind)
+{
+    for (size_t column = 0; column < layerControlOrder.size(); ++column)
+        if (layerControlOrder[column] == kind)
+            return (int) column;
+
+    ADD_FAILURE() << "no control column for kind " << (int) kind;
+    return -1;
 }
 
 // True once the component holds the keyboard focus; false where its window or the platform

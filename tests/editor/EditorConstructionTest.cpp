@@ -151,11 +151,7 @@ TEST (EditorConstruction, PaintDrawsTheTitleAndThePanels)
     EXPECT_TRUE (hasColour (image, 649, 300, palette::outline));
 
     // The title is drawn in the text colour within its box at the top left.
-    bool titleFound = false;
-    for (int y = 12; y < 55 && ! titleFound; ++y)
-        for (int x = 22; x < 202 && ! titleFound; ++x)
-            titleFound = image.getPixelAt (x, y) == palette::text;
-    EXPECT_TRUE (titleFound);
+    EXPECT_TRUE (anyPixelIs (image.getClippedImage ({ 22, 12, 180, 43 }), palette::text));
 }
 
 TEST (EditorConstruction, CodeOnlyPaintsOnlyTheScriptPanel)

@@ -1,8 +1,9 @@
 #include "EditorTestRig.h"
 
+#include "concurrency/AudioThreadPlayer.h"
 #include "processor/ProcessorTestAccess.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -11,20 +12,12 @@ namespace partiva::test
 {
 namespace
 {
-constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 256;
+constexpr AudioThreadPlayer::Notes playedNotes {};
 constexpr std::uint32_t scriptSeed = 5u;
 const juce::String playedScript = "layers = 6\n"
                                   "def pitch(ltime, index):\n    return 12 * log2(index) + 0.1 * sin(tau * ltime)\n"
                                   "def pan(index):\n    return rand(-0.5, 0.5)\n";
-
-// The block's MIDI: a new note every block and an older one ending, at moving positions.
-void fillMidi (juce::MidiBuffer& midi, int block)
-{
-    midi.clear();
-    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 90), (block * 13) % blockSize);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block + 12) % 24), (block * 7) % blockSize);
-}
 
 // One number per block that changes with any bit of its samples.
 std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
@@ -43,51 +36,10 @@ std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
 
 void prepare (Processor& processor)
 {
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay (playerSampleRate, blockSize);
     juce::String error;
     ASSERT_TRUE (processor.applyScript (playedScript, scriptSeed, error)) << error;
 }
-
-// Plays block after block on a thread of its own, as a device's audio thread would, at about
-// the pace of a real device, until told to stop.
-class PacedPlayer
-{
-public:
-    explicit PacedPlayer (Processor& processor)
-        : thread ([this, &processor] { play (processor); })
-    {
-    }
-
-    ~PacedPlayer() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::vector<std::uint64_t> hashes;
-
-private:
-    void play (Processor& processor)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (256);
-
-        for (int block = 0; running.load(); ++block)
-        {
-            fillMidi (midi, block);
-            processor.processBlock (buffer, midi);
-            hashes.push_back (hashOf (buffer));
-            std::this_thread::sleep_for (std::chrono::microseconds (500));
-        }
-    }
-
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
 } // namespace
 
 TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
@@ -95,7 +47,12 @@ TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
     Processor processor;
     prepare (processor);
 
-    PacedPlayer player (processor);
+    // Written on the audio thread, read once it has stopped. The pause keeps about the pace of a
+    // real device.
+    std::vector<std::uint64_t> hashes;
+    AudioThreadPlayer player (processor, blockSize, playedNotes,
+                              [&hashes] (const juce::AudioBuffer<float>& rendered) { hashes.push_back (hashOf (rendered)); },
+                              std::chrono::microseconds (500));
 
     for (int i = 0; i < 200; ++i)
     {
@@ -130,7 +87,7 @@ TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
 
     EXPECT_EQ (ProcessorTestAccess::spectrumMode (processor), 0);
     EXPECT_FALSE (processor.takeInvalidValueFlag());
-    ASSERT_GT (player.hashes.size(), 0u);
+    ASSERT_GT (hashes.size(), 0u);
 
     // The same blocks played by an instance that never had an editor.
     Processor reference;
@@ -138,11 +95,11 @@ TEST (EditorLifetime, OpeningAndClosingWhileNotesPlayChangesNothingInTheSound)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    for (size_t block = 0; block < player.hashes.size(); ++block)
+    for (size_t block = 0; block < hashes.size(); ++block)
     {
-        fillMidi (midi, (int) block);
+        AudioThreadPlayer::fillMidi (midi, (int) block, blockSize, playedNotes);
         reference.processBlock (buffer, midi);
-        ASSERT_EQ (hashOf (buffer), player.hashes[block]) << "block " << block << " of " << player.hashes.size();
+        ASSERT_EQ (hashOf (buffer), hashes[block]) << "block " << block << " of " << hashes.size();
     }
 }
 

@@ -65,16 +65,6 @@ constexpr juce::Point<int> bodyProbe { 45, 30 };
 constexpr float startAngle = 1.2f * juce::MathConstants<float>::pi;
 constexpr float endAngle = 2.8f * juce::MathConstants<float>::pi;
 
-bool anyPixelIs (const juce::Image& image, juce::Colour colour)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y) == colour)
-                return true;
-
-    return false;
-}
-
 class KnobPaintTest : public ::testing::Test
 {
 protected:

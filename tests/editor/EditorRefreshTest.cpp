@@ -457,10 +457,7 @@ TEST (EditorRefresh, HostLearnsWhichParameterAComponentControls)
     auto& e = *rig.editor;
     auto& gain = Access::layerControl (e, 2).slider;
 
-    juce::Component* textBox = nullptr;
-    for (auto* child : gain.getChildren())
-        if (dynamic_cast<juce::Label*> (child) != nullptr)
-            textBox = child;
+    auto* textBox = textBoxOf (gain);
     ASSERT_NE (textBox, nullptr);
 
     EXPECT_EQ (e.getControlParameterIndex (*textBox), parameterIndexOf (*rig.processor, "layer1_gain"));

@@ -8,16 +8,6 @@ namespace
 {
 const juce::String gainScript = "def gain(index):\n    return 0.5 / index\n";
 
-ParameterSlider& knob (Editor& e, ParameterIndex kind)
-{
-    for (int k = 0; k < 8; ++k)
-        if (layerControlOrder[(size_t) k] == kind)
-            return Access::layerControl (e, k).slider;
-
-    ADD_FAILURE() << "no knob for kind " << (int) kind;
-    return Access::layerControl (e, 0).slider;
-}
-
 // Types a seed into the field and presses Return in it.
 void enterSeed (Editor& e, const juce::String& text)
 {
@@ -38,14 +28,14 @@ TEST (EditorApply, GoodScriptLocksItsSlidersAndReportsIt)
     EXPECT_EQ (Access::statusLabel (*rig.editor).getTooltip(), rig.status());
     EXPECT_EQ (rig.processor->stateVersion.load(), versionBefore + 1);
     EXPECT_EQ (Access::seedEditor (*rig.editor).getText(), juce::String (rig.processor->getSeed()));
-    EXPECT_TRUE (knob (*rig.editor, ParameterIndex::gain).locked);
-    EXPECT_FALSE (knob (*rig.editor, ParameterIndex::pan).locked);
+    EXPECT_TRUE (knobOf (*rig.editor, ParameterIndex::gain).locked);
+    EXPECT_FALSE (knobOf (*rig.editor, ParameterIndex::pan).locked);
     EXPECT_TRUE (Access::detachButton (*rig.editor).isEnabled());
     EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_gain"), 0.5f);
 
     rig.apply ("# only a comment\n");
     EXPECT_EQ (rig.status(), "No formulas applied.");
-    EXPECT_FALSE (knob (*rig.editor, ParameterIndex::gain).locked);
+    EXPECT_FALSE (knobOf (*rig.editor, ParameterIndex::gain).locked);
     EXPECT_FALSE (Access::detachButton (*rig.editor).isEnabled());
 }
 
@@ -79,8 +69,8 @@ TEST (EditorApply, FailingScriptOnlyReportsItsMessage)
         EXPECT_EQ (Access::statusLabel (*rig.editor).getTooltip(), rig.status());
         EXPECT_EQ (rig.script(), failure.text);
         EXPECT_EQ (Access::seedEditor (*rig.editor).getText(), "31");
-        EXPECT_TRUE (knob (*rig.editor, ParameterIndex::gain).locked);
-        EXPECT_FALSE (knob (*rig.editor, ParameterIndex::pan).locked);
+        EXPECT_TRUE (knobOf (*rig.editor, ParameterIndex::gain).locked);
+        EXPECT_FALSE (knobOf (*rig.editor, ParameterIndex::pan).locked);
 
         // The processor changed nothing but the draft the user typed.
         rig.processor->setDraftText (gainScript);
@@ -102,7 +92,7 @@ TEST (EditorApply, TextTypedInTheWrappedEditorIsApplied)
     wrapped.insertTextAtCaret (gainScript);
 
     Access::applyButton (*rig.editor).onClick();
-    EXPECT_TRUE (knob (*rig.editor, ParameterIndex::gain).locked);
+    EXPECT_TRUE (knobOf (*rig.editor, ParameterIndex::gain).locked);
     EXPECT_EQ (rig.script(), gainScript);
 }
 
@@ -198,7 +188,7 @@ TEST (EditorDetach, UnlocksTheSlidersAndKeepsTheirValues)
     EXPECT_EQ (rig.status(), "Script detached. Applied values are editable.");
     EXPECT_EQ (rig.statusColour(), palette::mutedText);
     EXPECT_FALSE (rig.processor->isScriptActive());
-    EXPECT_FALSE (knob (*rig.editor, ParameterIndex::gain).locked);
+    EXPECT_FALSE (knobOf (*rig.editor, ParameterIndex::gain).locked);
     EXPECT_TRUE (Access::layerCountSlider (*rig.editor).isEnabled());
     EXPECT_FALSE (Access::detachButton (*rig.editor).isEnabled());
     EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_gain"), 0.5f);
@@ -313,7 +303,7 @@ TEST (EditorKeys, CtrlReturnAppliesFromEachPlace)
             rig.setScript (gainScript);
             if (place.wrap)
                 click (Access::wrapButton (e));
-            ASSERT_FALSE (knob (e, ParameterIndex::gain).locked);
+            ASSERT_FALSE (knobOf (e, ParameterIndex::gain).locked);
 
             juce::Component::unfocusAllComponents();
             if (auto* target = place.focus (e))
@@ -323,7 +313,7 @@ TEST (EditorKeys, CtrlReturnAppliesFromEachPlace)
 
             EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::returnKey, modifiers, 0)));
             EXPECT_EQ (rig.status(), "Script active. Dimmed controls follow the script.");
-            EXPECT_TRUE (knob (e, ParameterIndex::gain).locked);
+            EXPECT_TRUE (knobOf (e, ParameterIndex::gain).locked);
         }
 }
 

@@ -11,24 +11,13 @@ namespace
 {
 juce::Slider& sliderFor (Editor& e, ParameterIndex kind)
 {
-    if (kind == ParameterIndex::output)
-        return Access::outputSlider (e);
-
-    for (int k = 0; k < 8; ++k)
-        if (layerControlOrder[(size_t) k] == kind)
-            return Access::layerControl (e, k).slider;
-
-    ADD_FAILURE() << "no slider for kind " << (int) kind;
-    return Access::outputSlider (e);
+    return kind == ParameterIndex::output ? Access::outputSlider (e) : knobOf (e, kind);
 }
 
-juce::String textBoxOf (juce::Slider& slider)
+juce::String textBoxTextOf (juce::Slider& slider)
 {
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label->getText();
-
-    return {};
+    const auto* box = textBoxOf (slider);
+    return box != nullptr ? box->getText() : juce::String();
 }
 
 juce::PopupMenu::Item firstItem (const juce::PopupMenu& menu)
@@ -71,9 +60,9 @@ TEST (EditorSliderTexts, ValuesShowAndReadInTheirKindsForm)
 
     // A typed value still takes effect through the box.
     auto& pitch = sliderFor (*rig.editor, ParameterIndex::pitch);
-    for (auto* child : pitch.getChildren())
-        if (auto* box = dynamic_cast<juce::Label*> (child))
-            box->setText ("5.5 st", juce::sendNotificationSync);
+    auto* pitchBox = textBoxOf (pitch);
+    ASSERT_NE (pitchBox, nullptr);
+    pitchBox->setText ("5.5 st", juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainValue (*rig.processor, "layer1_pitch"), 5.5f);
 
     for (const auto& c : read)
@@ -95,9 +84,9 @@ TEST (EditorSliderTexts, TextsThatReadAsNonFiniteNumbersChangeNothing)
             EXPECT_EQ (slider->getValueFromText (text), before);
 
             // Typed into the text box, as the user would.
-            for (auto* child : slider->getChildren())
-                if (auto* box = dynamic_cast<juce::Label*> (child))
-                    box->setText (text, juce::sendNotificationSync);
+            auto* box = textBoxOf (*slider);
+            ASSERT_NE (box, nullptr);
+            box->setText (text, juce::sendNotificationSync);
 
             EXPECT_EQ (slider->getValue(), before);
         }
@@ -113,19 +102,19 @@ TEST (EditorSliderTexts, TextBoxesShowTheFormAtOnceAndAfterRebinding)
 {
     EditorRig rig;
     auto& e = *rig.editor;
-    EXPECT_EQ (textBoxOf (Access::outputSlider (e)), "70%");
-    EXPECT_EQ (textBoxOf (Access::layerControl (e, 0).slider), "0.000 st");
-    EXPECT_EQ (textBoxOf (Access::layerControl (e, 4).slider), "0.025 s");
+    EXPECT_EQ (textBoxTextOf (Access::outputSlider (e)), "70%");
+    EXPECT_EQ (textBoxTextOf (Access::layerControl (e, 0).slider), "0.000 st");
+    EXPECT_EQ (textBoxTextOf (Access::layerControl (e, 4).slider), "0.025 s");
 
     setPlainValue (*rig.processor, "layer_count", 3.0f);
     setPlainValue (*rig.processor, "layer3_pitch", 7.0f);
     Access::selectLayer (e, 2);
-    EXPECT_EQ (textBoxOf (Access::layerControl (e, 0).slider), "7.000 st");
+    EXPECT_EQ (textBoxTextOf (Access::layerControl (e, 0).slider), "7.000 st");
     EXPECT_EQ (Access::layerControl (e, 0).slider.getTextFromValue (-2.5), "-2.500 st");
     // Rebinding keeps the kinds' own double-click values.
     EXPECT_EQ (Access::layerControl (e, 4).slider.getDoubleClickReturnValue(), (double) 0.025f);
     // The layer count keeps JUCE's whole-number text.
-    EXPECT_EQ (textBoxOf (Access::layerCountSlider (e)), "3");
+    EXPECT_EQ (textBoxTextOf (Access::layerCountSlider (e)), "3");
 }
 
 TEST (EditorParameterMenu, ResetToDefaultWhileUnlocked)

@@ -300,21 +300,6 @@ TEST (HelpWindow, ReferencePageShowsEveryLineWithTwoSpacesAndEndsEmpty)
 
 // The pages are really painted in their runs' colours: the text editor's own rendering of a
 // tutorial page holds the keyword, name, number and comment colours.
-bool showsColour (const juce::Image& image, juce::Colour colour)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto pixel = image.getPixelAt (x, y);
-
-            if (std::abs (pixel.getRed() - colour.getRed()) <= 3 && std::abs (pixel.getGreen() - colour.getGreen()) <= 3
-                && std::abs (pixel.getBlue() - colour.getBlue()) <= 3)
-                return true;
-        }
-
-    return false;
-}
-
 TEST (HelpWindow, PagesArePaintedInTheirRunsColours)
 {
     const auto window = makeHelpWindow();
@@ -325,7 +310,7 @@ TEST (HelpWindow, PagesArePaintedInTheirRunsColours)
     for (const int type : { Type::textToken, Type::keywordToken, Type::nameToken, Type::numberToken, Type::commentToken })
     {
         SCOPED_TRACE (type);
-        EXPECT_TRUE (showsColour (image, schemeColour (type)));
+        EXPECT_TRUE (anyPixelIs (image, schemeColour (type), 3));
     }
 
     window->setCurrentTabIndex (0);

@@ -21,16 +21,6 @@ constexpr int headerHeight = 75;
 const juce::Colour cellOutline { (juce::uint8) 54, (juce::uint8) 69, (juce::uint8) 82 };
 const juce::Colour negativeBar { (juce::uint8) 249, (juce::uint8) 86, (juce::uint8) 103 };
 
-// The column of each kind, in the order the editor's knobs show them.
-int columnOf (ParameterIndex kind)
-{
-    for (size_t j = 0; j < layerControlOrder.size(); ++j)
-        if (layerControlOrder[j] == kind)
-            return (int) j;
-
-    return -1;
-}
-
 ParameterSnapshot layersOf (int count)
 {
     ParameterSnapshot snapshot;
@@ -281,9 +271,7 @@ TEST_F (LayerOverviewTest, PaintsNothingWithoutRoomForANumberColumnOrHeader)
         overview.setSize (size.x, size.y);
         const auto image = paintToImage (overview);
 
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+        ASSERT_TRUE (isBlank (image));
     }
 
     overview.setSize (27, 76);
@@ -319,12 +307,6 @@ struct Bar
     bool negative = false;
 };
 
-bool isNear (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3
-        && std::abs (a.getBlue() - b.getBlue()) <= 3;
-}
-
 Bar barIn (const juce::Image& image, juce::Rectangle<int> cell, juce::Colour fill)
 {
     const auto positive = fill.overlaidWith (palette::accent.withAlpha (0.9f));
@@ -335,12 +317,12 @@ Bar barIn (const juce::Image& image, juce::Rectangle<int> cell, juce::Colour fil
     for (int x = cell.getX() + 1; x < cell.getRight() - 1; ++x)
     {
         const auto pixel = image.getPixelAt (x, y);
-        const bool isPositive = isNear (pixel, positive);
-        const bool isNegative = isNear (pixel, negative);
+        const bool isPositive = channelsWithin (pixel, positive, 3);
+        const bool isNegative = channelsWithin (pixel, negative, 3);
 
         if (! isPositive && ! isNegative)
         {
-            EXPECT_TRUE (isNear (pixel, fill)) << "pixel " << x << " is " << pixel.toDisplayString (true);
+            EXPECT_TRUE (isNearColour (pixel, fill)) << "pixel " << x;
             continue;
         }
 
@@ -395,7 +377,7 @@ TEST_F (LayerOverviewTest, BarsAreScaledToTheirColumn)
         {
             SCOPED_TRACE ("layer " + juce::String (layer + 1));
             const auto fill = layer == 0 ? palette::panel.brighter (0.15f) : palette::panel;
-            const auto bar = barIn (image, overview.cellBounds (layer, columnOf (c.kind)), fill);
+            const auto bar = barIn (image, overview.cellBounds (layer, controlColumnOf (c.kind)), fill);
             const int width = std::abs (c.widths[(size_t) layer]);
             EXPECT_EQ (bar.width, width);
 
@@ -435,7 +417,7 @@ TEST_F (LayerOverviewTest, HeaderNamesReadUpwards)
 {
     show (3);
     const auto image = paintToImage (overview);
-    const auto cell = overview.cellBounds (-1, columnOf (release));
+    const auto cell = overview.cellBounds (-1, controlColumnOf (release));
 
     // The ink of "Release" inside the cell's outline: tall and narrow once turned.
     juce::Rectangle<int> ink;
@@ -578,7 +560,7 @@ TEST_F (LayerOverviewTest, TooltipNamesTheLayerKindAndValueUnderTheMouse)
 
     const auto inCell = [this] (int row, ParameterIndex kind)
     {
-        return overview.cellBounds (row, columnOf (kind)).getCentre().toFloat();
+        return overview.cellBounds (row, controlColumnOf (kind)).getCentre().toFloat();
     };
 
     const Case cases[] {

@@ -360,15 +360,6 @@ TEST_F (ParameterSliderTest, ResetToDefaultIsRefusedWhileLocked)
 }
 
 //==============================================================================
-const juce::Label* textBoxLabelOf (const juce::Slider& slider)
-{
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<const juce::Label*> (child))
-            return label;
-
-    return nullptr;
-}
-
 TEST_F (ParameterSliderTest, LockMakesTheTextBoxReadOnlyAndItsTextTranslucent)
 {
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 20);
@@ -385,7 +376,7 @@ TEST_F (ParameterSliderTest, LockMakesTheTextBoxReadOnlyAndItsTextTranslucent)
         EXPECT_EQ (colour.withAlpha ((juce::uint8) 255).getARGB(), palette::text.getARGB());
         EXPECT_NEAR (colour.getAlpha(), locked ? 0.7 * 255 : 255, 1.0);
 
-        const auto* textBox = textBoxLabelOf (slider);
+        const auto* textBox = textBoxOf (slider);
         ASSERT_NE (textBox, nullptr);
         EXPECT_EQ (textBox->findColour (juce::Label::textColourId).getARGB(), colour.getARGB());
         EXPECT_EQ (textBox->isEditableOnSingleClick() || textBox->isEditableOnDoubleClick(), ! locked);

@@ -79,18 +79,6 @@ Waveform freehandWaveform (float level)
     return ::testing::AssertionSuccess();
 }
 
-// Channels within a few steps: anti-aliased and translucent strokes blend with rounding.
-::testing::AssertionResult isNear (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-
-    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
-        && near (actual.getBlue(), expected.getBlue()) && near (actual.getAlpha(), expected.getAlpha()))
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << ", expected about " << expected.toDisplayString (true);
-}
-
 const Waveform threeAnchors = pointsWaveform ({ { 0.0f, 0.0f }, { 0.5f, 0.5f }, { 1.0f, 0.0f } });
 
 class WaveEditorTest : public ::testing::Test
@@ -608,12 +596,12 @@ TEST_F (WaveEditorTest, PaintsGridAndBothWaveformsInTheirSlotColours)
         EXPECT_TRUE (hasColour (image, 40, 150, palette::background));
         EXPECT_TRUE (hasColour (image, 40, 109, palette::outline.brighter (0.4f))) << "zero line";
         EXPECT_TRUE (hasColour (image, 265, 150, palette::outline)) << "middle vertical line";
-        EXPECT_TRUE (isNear (image.getPixelAt (73, 150), palette::background.overlaidWith (palette::outline.withAlpha (0.47f))));
-        EXPECT_TRUE (isNear (image.getPixelAt (40, 59), palette::background.overlaidWith (palette::outline.withAlpha (0.6f))));
+        EXPECT_TRUE (isNearColour (image.getPixelAt (73, 150), palette::background.overlaidWith (palette::outline.withAlpha (0.47f))));
+        EXPECT_TRUE (isNearColour (image.getPixelAt (40, 59), palette::background.overlaidWith (palette::outline.withAlpha (0.6f))));
 
         EXPECT_TRUE (hasColour (image, 40, 28, edited)) << "edited waveform";
-        EXPECT_TRUE (isNear (image.getPixelAt (40, 27), palette::background.overlaidWith (edited.withAlpha (0.14f)))) << "glow";
-        EXPECT_TRUE (isNear (image.getPixelAt (40, 189), palette::background.overlaidWith (other.withAlpha (0.27f)))) << "other waveform";
+        EXPECT_TRUE (isNearColour (image.getPixelAt (40, 27), palette::background.overlaidWith (edited.withAlpha (0.14f)))) << "glow";
+        EXPECT_TRUE (isNearColour (image.getPixelAt (40, 189), palette::background.overlaidWith (other.withAlpha (0.27f)))) << "other waveform";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "HostedPartiva.h"
 
+#include "support/MessageLoop.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -7,28 +9,10 @@
 #include <cmath>
 #include <memory>
 
-namespace juce
-{
-// JUCE's own step of its message loop, which its headers do not declare.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace partiva::test
 {
 namespace
 {
-// Lets the host's message loop run for a while: the plug-in's view attaches to its window, its
-// timers tick and its repaints reach the screen through the host's run loop.
-void runMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (5);
-    }
-}
-
 bool renders (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int note)
 {
     juce::MidiBuffer midi;
@@ -67,6 +51,7 @@ TEST (HostedEditor, OpensInAWindowAtItsSizeAndClosesCleanlyWhilePlaying)
         window.addAndMakeVisible (*editor);
         window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window.setVisible (true);
+        // The plug-in's view attaches to its window and repaints through the host's run loop.
         runMessagesFor (300);
 
         EXPECT_TRUE (editor->isShowing());
