@@ -11,6 +11,7 @@ CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD
     -DPARTIVA_BUILD_BENCHMARKS=OFF -DPARTIVA_BUILD_FUZZERS=ON -DPARTIVA_SANITIZE=address,undefined
 cmake --build "$build" -j "$PARTIVA_JOBS" --target \
     partiva_script_tests partiva_engine_tests partiva_processor_tests partiva_editor_tests \
+    partiva_editor_lifetime_tests \
     partiva_CompileScriptFuzzer partiva_StateFuzzer
 ctest --test-dir "$build" --output-on-failure -j "$PARTIVA_JOBS" -L '^(script|engine|processor|editor)$'
 
