@@ -3,56 +3,89 @@
 # what it mends; a patch that no longer applies exactly stops the configure, so a JUCE update
 # cannot drop a fix unnoticed.
 
-# The VST3 wrapper crashes the host on a state whose private-data size is damaged
-# (juce-patches/vst3-private-data-size.patch); Partiva_VST3 compiles its wrapper from the copy.
-function (partiva_patch_juce_vst3_wrapper)
-    set (module juce_audio_plugin_client)
-    set (wrapper VST3/juce_VST3_Wrapper.cpp)
-    set (patchFile ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches/vst3-private-data-size.patch)
+# Copies JUCE's module to <build>/juce-patched/, applies the patches to the copy (each names its
+# files as a/<module>/<path>) and lets target, the JUCE target that compiles the module's sources,
+# compile the copy instead. Headers stay the installed ones, so a patch changes only sources.
+function (partiva_patch_juce_module target module)
     set (original ${JUCE_MODULES_DIR}/${module})
     set (copyRoot ${CMAKE_BINARY_DIR}/juce-patched)
     set (staging ${CMAKE_BINARY_DIR}/juce-patch-staging)
 
     find_program (PARTIVA_PATCH_PROGRAM patch REQUIRED)
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFile} ${original}/${wrapper})
-
-    # Debian ships the sources with CRLF line ends; the patch is kept with LF ones.
-    file (REMOVE_RECURSE ${staging})
-    file (READ ${original}/${wrapper} text)
-    string (REPLACE "\r\n" "\n" text "${text}")
-    file (WRITE ${staging}/${module}/${wrapper} "${text}")
-
-    execute_process (
-        COMMAND ${PARTIVA_PATCH_PROGRAM} --batch --forward --fuzz=0 --no-backup-if-mismatch -p1 -i ${patchFile}
-        WORKING_DIRECTORY ${staging}
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-
-    if (NOT result EQUAL 0)
-        message (FATAL_ERROR "${patchFile} no longer applies to ${original}/${wrapper}:\n${output}")
-    endif ()
-
-    # The rest of the module as it is; the patched file is written only when it changed, so a
-    # reconfigure does not rebuild the wrapper.
-    file (COPY ${original} DESTINATION ${copyRoot} PATTERN juce_VST3_Wrapper.cpp EXCLUDE)
-    configure_file (${staging}/${module}/${wrapper} ${copyRoot}/${module}/${wrapper} COPYONLY)
     file (REMOVE_RECURSE ${staging})
 
-    get_target_property (sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    # The files the patches touch, read from their "+++ b/..." lines.
+    set (patchedFiles)
+    foreach (patchFile ${ARGN})
+        file (STRINGS ${patchFile} targets REGEX "^\\+\\+\\+ b/")
+        foreach (line ${targets})
+            string (REGEX REPLACE "^\\+\\+\\+ b/${module}/([^\t ]+).*$" "\\1" file "${line}")
+            if (file STREQUAL line)
+                message (FATAL_ERROR "${patchFile} patches a file outside ${module}: ${line}")
+            endif ()
+            list (APPEND patchedFiles ${file})
+        endforeach ()
+        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFile})
+    endforeach ()
+    list (REMOVE_DUPLICATES patchedFiles)
+
+    # Debian ships the sources with CRLF line ends; the patches are kept with LF ones.
+    set (excludes)
+    foreach (file ${patchedFiles})
+        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original}/${file})
+        file (READ ${original}/${file} text)
+        string (REPLACE "\r\n" "\n" text "${text}")
+        file (WRITE ${staging}/${module}/${file} "${text}")
+        get_filename_component (name ${file} NAME)
+        list (APPEND excludes PATTERN ${name} EXCLUDE)
+    endforeach ()
+
+    foreach (patchFile ${ARGN})
+        execute_process (
+            COMMAND ${PARTIVA_PATCH_PROGRAM} --batch --forward --fuzz=0 --no-backup-if-mismatch -p1 -i ${patchFile}
+            WORKING_DIRECTORY ${staging}
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if (NOT result EQUAL 0)
+            message (FATAL_ERROR "${patchFile} no longer applies to ${original}:\n${output}")
+        endif ()
+    endforeach ()
+
+    # The rest of the module as it is; a patched file is written only when it changed, so a
+    # reconfigure does not rebuild the module.
+    file (COPY ${original} DESTINATION ${copyRoot} ${excludes})
+    foreach (file ${patchedFiles})
+        configure_file (${staging}/${module}/${file} ${copyRoot}/${module}/${file} COPYONLY)
+    endforeach ()
+    file (REMOVE_RECURSE ${staging})
+
+    get_target_property (sources ${target} INTERFACE_SOURCES)
     set (copiedSources)
+    set (redirected FALSE)
 
     foreach (source ${sources})
         string (FIND "${source}" "${original}/" position)
-        if (position EQUAL 0)
+        if (position EQUAL 0 AND source MATCHES "\\.(cpp|mm|c)$")
             string (REPLACE "${original}/" "${copyRoot}/${module}/" source "${source}")
+            set (redirected TRUE)
         endif ()
         list (APPEND copiedSources "${source}")
     endforeach ()
 
-    if (NOT "${copyRoot}/${module}/juce_audio_plugin_client_VST3.cpp" IN_LIST copiedSources)
-        message (FATAL_ERROR "juce_audio_plugin_client_VST3 does not compile ${original}/juce_audio_plugin_client_VST3.cpp")
+    if (NOT redirected)
+        message (FATAL_ERROR "${target} compiles no source of ${original}")
     endif ()
 
-    set_property (TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${copiedSources})
+    set_property (TARGET ${target} PROPERTY INTERFACE_SOURCES ${copiedSources})
+endfunction ()
+
+function (partiva_patch_juce)
+    set (patches ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches)
+
+    # The VST3 wrapper crashes the host on a state whose private-data size is damaged.
+    partiva_patch_juce_module (juce_audio_plugin_client_VST3 juce_audio_plugin_client
+        ${patches}/vst3-private-data-size.patch)
+
 endfunction ()
