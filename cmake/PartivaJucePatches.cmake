@@ -88,4 +88,7 @@ function (partiva_patch_juce)
     partiva_patch_juce_module (juce_audio_plugin_client_VST3 juce_audio_plugin_client
         ${patches}/vst3-private-data-size.patch)
 
+    # The text editor (the wrapped script editor) spent time on long words and long texts that
+    # grew with the square of their length, and walked the whole text several times a key.
+    partiva_patch_juce_module (juce_gui_basics juce_gui_basics ${patches}/text-editor-long-texts.patch)
 endfunction ()
