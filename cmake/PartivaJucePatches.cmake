@@ -91,4 +91,7 @@ function (partiva_patch_juce)
     # The text editor (the wrapped script editor) spent time on long words and long texts that
     # grew with the square of their length, and walked the whole text several times a key.
     partiva_patch_juce_module (juce_gui_basics juce_gui_basics ${patches}/text-editor-long-texts.patch)
+
+    # The code editor read and drew long lines again for every resize and every paint.
+    partiva_patch_juce_module (juce_gui_extra juce_gui_extra ${patches}/code-editor-long-lines.patch)
 endfunction ()
