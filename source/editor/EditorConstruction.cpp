@@ -56,9 +56,11 @@ Editor::Editor (Processor& processor)
     if (processorRef.isScriptActive())
         setStatus ("Script active.", false);
 
+    // The script editors get their size before their text: JUCE's text editor wraps whatever it
+    // holds at its width, and at no width a long line becomes one row per character.
+    setSize (initialWidth, initialHeight);
     refreshFromProcessor();
 
-    setSize (initialWidth, initialHeight);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     startTimerHz (timerHz);
 }
@@ -194,10 +196,6 @@ void Editor::setUpWaveformControls()
 void Editor::setUpScriptEditors()
 {
     scriptDocument.setNewLineCharacters ("\n");
-    scriptDocument.replaceAllContent (processorRef.getDraftText());
-    // Undo must not take the loaded script away again.
-    scriptDocument.clearUndoHistory();
-    scriptDocument.addListener (this);
 
     codeEditor.setFont (codeFont (codeHeight));
     codeEditor.setTabSize (indentWidth, true);
@@ -209,6 +207,13 @@ void Editor::setUpScriptEditors()
     codeEditor.setColour (juce::CodeEditorComponent::lineNumberTextId, palette::mutedText);
     codeEditor.setColour (juce::CodeEditorComponent::highlightColourId, textSelectionColour());
     codeEditor.setTitle ("Stack script");
+
+    // The text comes after the code editor's settings: each of them makes it read its visible
+    // lines again, which for a long line takes a while.
+    scriptDocument.replaceAllContent (processorRef.getDraftText());
+    // Undo must not take the loaded script away again.
+    scriptDocument.clearUndoHistory();
+    scriptDocument.addListener (this);
 
     codeViewButton.setTitle ("Show code only");
     codeViewButton.setTooltip ("Expand the script editor");
