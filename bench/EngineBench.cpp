@@ -1,5 +1,7 @@
 // Real-time factor of the voice engine at 48 kHz on one core: seconds of audio rendered per
-// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each.
+// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each. Each
+// benchmark first plays its warm-up blocks on the plain reference engine too and stops with an
+// error when a sample differs; the reference engine's own speed is the literal reading's.
 
 #include "common/Program.h"
 #include "engine/kernel/Kernel.h"
@@ -10,21 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../tests/engine/ReferenceVoiceEngine.h"
 #include "../tests/support/FactoryPresetFiles.h"
 
 namespace partiva
 {
-
-// Lets the benchmark pin the kernel the engine renders with.
-struct VoiceEngineTestAccess
-{
-    static void useKernel (VoiceEngine& engine, const kernel::Kernel& k) { engine.layerKernel = k; }
-};
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -88,9 +85,18 @@ struct Setup
     std::unique_ptr<Program> program = std::make_unique<Program>();
     std::unique_ptr<ParameterSnapshot> snapshot = std::make_unique<ParameterSnapshot>();
     std::unique_ptr<VoiceEngine> engine = std::make_unique<VoiceEngine>();
+    std::unique_ptr<test::ReferenceVoiceEngine> reference = std::make_unique<test::ReferenceVoiceEngine>();
     std::vector<float> left = std::vector<float> (blockSize);
     std::vector<float> right = std::vector<float> (blockSize);
+    std::vector<float> referenceLeft = std::vector<float> (blockSize);
+    std::vector<float> referenceRight = std::vector<float> (blockSize);
+    bool matchesReference = true;
 };
+
+bool sameSamples (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0;
+}
 
 std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kernel* pinned)
 {
@@ -126,16 +132,46 @@ std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kerne
         VoiceEngineTestAccess::useKernel (*setup->engine, *pinned);
 
     setup->engine->prepare (sampleRate);
+    setup->reference->prepare (sampleRate);
 
     // Notes spread over the keyboard, so that table fractions are not 0.
     for (int v = 0; v < VoiceEngine::voiceCount; ++v)
+    {
         setup->engine->noteOn (0, 31 + v * 5, 0.8f);
+        setup->reference->noteOn (0, 31 + v * 5, 0.8f);
+    }
 
-    // Past the attacks, into the steady sound.
+    // Past the attacks, into the steady sound, on both engines.
     for (int block = 0; block < 20; ++block)
+    {
         setup->engine->render (*setup->program, snapshot, setup->left.data(), setup->right.data(), blockSize);
+        setup->reference->render (*setup->program, snapshot, setup->referenceLeft.data(), setup->referenceRight.data(), blockSize);
+
+        if (! sameSamples (setup->left, setup->referenceLeft) || ! sameSamples (setup->right, setup->referenceRight)
+            || ! test::compareEngines (*setup->engine, *setup->reference).empty())
+            setup->matchesReference = false;
+    }
 
     return setup;
+}
+
+bool skipUnlessSetUp (benchmark::State& state, const Setup* setup)
+{
+    if (setup == nullptr)
+        state.SkipWithError ("the script does not compile");
+    else if (! setup->matchesReference)
+        state.SkipWithError ("the engine's output differs from the reference engine's");
+    else
+        return false;
+
+    return true;
+}
+
+// Seconds of audio per second of CPU time.
+void countRealTime (benchmark::State& state)
+{
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                            benchmark::Counter::kIsRate);
 }
 
 // pinned: the kernel to render with, or null for the engine's own choice.
@@ -149,11 +185,8 @@ void renderBlocks (benchmark::State& state, const std::string& script, const ker
 
     const auto setup = makeSetup (script, pinned);
 
-    if (setup == nullptr)
-    {
-        state.SkipWithError ("the script does not compile");
+    if (skipUnlessSetUp (state, setup.get()))
         return;
-    }
 
     for (auto _ : state)
     {
@@ -162,9 +195,27 @@ void renderBlocks (benchmark::State& state, const std::string& script, const ker
         benchmark::ClobberMemory();
     }
 
-    // Seconds of audio per second of CPU time.
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
+    countRealTime (state);
+}
+
+// The same load on the reference engine: every layer of every voice one sample at a time,
+// as the engine's steps read literally. The engine's kernels are measured against it.
+void renderReferenceBlocks (benchmark::State& state, const std::string& script)
+{
+    const auto setup = makeSetup (script, nullptr);
+
+    if (skipUnlessSetUp (state, setup.get()))
+        return;
+
+    for (auto _ : state)
+    {
+        setup->reference->render (*setup->program, *setup->snapshot, setup->referenceLeft.data(),
+                                  setup->referenceRight.data(), blockSize);
+        benchmark::DoNotOptimize (setup->referenceLeft.data());
+        benchmark::ClobberMemory();
+    }
+
+    countRealTime (state);
 }
 
 void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
@@ -190,6 +241,8 @@ void fullLoadWithoutScriptAvx512Kernel (benchmark::State& state)
     renderBlocks (state, "", &k);
 }
 
+void fullLoadWithoutScriptReference (benchmark::State& state) { renderReferenceBlocks (state, ""); }
+
 } // namespace
 } // namespace partiva
 
@@ -197,5 +250,6 @@ BENCHMARK (partiva::fullLoadWithoutScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptScalarKernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptAvx2Kernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptAvx512Kernel)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadWithoutScriptReference)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadGlassBells)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadTimeDependentScript)->Unit (benchmark::kMillisecond);
