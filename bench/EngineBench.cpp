@@ -177,7 +177,7 @@ void countRealTime (benchmark::State& state)
 // pinned: the kernel to render with, or null for the engine's own choice.
 void renderBlocks (benchmark::State& state, const std::string& script, const kernel::Kernel* pinned)
 {
-    if (pinned != nullptr && pinned->renderGroup == nullptr)
+    if (pinned != nullptr && pinned->renderLayers == nullptr)
     {
         state.SkipWithError ("this processor lacks the kernel's instruction set");
         return;

@@ -301,7 +301,7 @@ std::vector<kernel::Kernel> kernelsToTest()
     std::vector<kernel::Kernel> kernels { kernel::scalarKernel() };
 
     for (const auto& k : { kernel::avx2Kernel(), kernel::avx512Kernel() })
-        if (k.renderGroup != nullptr)
+        if (k.renderLayers != nullptr)
             kernels.push_back (k);
 
     return kernels;
