@@ -12,15 +12,6 @@ namespace partiva::kernel
 {
 namespace
 {
-// Makes the compiler take the offsets just stored as unknown, so that it reads them back one
-// by one, a load each, instead of extracting them from the vector register with shuffles that
-// would compete with the arithmetic for the vector ports.
-template <typename Offsets>
-inline void rereadFromMemory (Offsets& offsets) noexcept
-{
-    asm volatile ("" : "+m" (offsets));
-}
-
 // Eight layers per vector. Plain IEEE add, sub, mul, compare, floor and conversions only
 // (no fused multiply-add, no approximations), so every lane rounds as the scalar code does.
 struct Avx2Lanes
@@ -84,7 +75,6 @@ struct Avx2Lanes
         // stores: 64-bit Windows does not keep the stack 32-byte aligned.
         std::uint32_t here[8];
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (here), entry);
-        rereadFromMemory (here);
         const float* e = run.interleaved;
         const float* f = run.interleaved + InterleavedTables::tableStride;
 

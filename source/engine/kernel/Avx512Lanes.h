@@ -12,6 +12,15 @@ namespace partiva::kernel
 {
 namespace
 {
+// Makes the compiler take the offsets just stored as unknown, so that it reads them back one
+// by one, a load each, instead of extracting them from the vector register with shuffles that
+// would compete with the arithmetic for the vector ports.
+template <typename Offsets>
+inline void rereadFromMemory (Offsets& offsets) noexcept
+{
+    asm volatile ("" : "+m" (offsets));
+}
+
 // Sixteen layers per vector, lane masks in mask registers. The same plain IEEE operations as
 // Avx2Lanes (no fused multiply-add, no approximations), so every lane rounds as the scalar code.
 struct Avx512Lanes
@@ -65,14 +74,16 @@ struct Avx512Lanes
 
     // Lane l's interleaved entries go into 128-bit chunk l / 4 of row l % 4, so that a 4 x 4
     // transpose within each chunk leaves operand f of all sixteen lanes in lane order, with no
-    // shuffle across chunks. The offsets are left to the compiler to take out of the vector:
-    // read back from memory they would wait for the wide store to complete. Unaligned store:
-    // 64-bit Windows does not align the stack for it.
+    // shuffle across chunks. The offsets are stored in two halves and read back one by one: a
+    // load from a 64-byte store would wait for the store to complete. Unaligned stores: 64-bit
+    // Windows does not align the stack for them.
     [[gnu::always_inline]] static void readWaveforms (const LayerRun& run, I entry, F t, M blendNext, F fraction,
                                                       M readA, M readB, F& a, F& b) noexcept
     {
         std::uint32_t here[width];
-        _mm512_storeu_si512 (here, entry);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (here), _mm512_castsi512_si256 (entry));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (here + 8), _mm512_extracti64x4_epi64 (entry, 1));
+        rereadFromMemory (here);
 
         // Row r of table k's entries and of table k + 1's take the same four offsets.
         const float* e = run.interleaved;
