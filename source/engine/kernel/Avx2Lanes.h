@@ -68,15 +68,15 @@ struct Avx2Lanes
 
     // Each lane loads its two interleaved entries (tables k and k + 1) into one row, and a
     // transpose turns the eight rows into the eight operands: much cheaper than gathers.
-    [[gnu::always_inline]] static void readWaveforms (const LayerRun& run, I entry, F t, M blendNext, F fraction,
+    [[gnu::always_inline]] static void readWaveforms (const float* interleaved, I entry, F t, M blendNext, F fraction,
                                                       M readA, M readB, F& a, F& b) noexcept
     {
         // Unsigned, so that the offsets widen to addresses without sign extension. Unaligned
         // stores: 64-bit Windows does not keep the stack 32-byte aligned.
         std::uint32_t here[8];
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (here), entry);
-        const float* e = run.interleaved;
-        const float* f = run.interleaved + InterleavedTables::tableStride;
+        const float* e = interleaved;
+        const float* f = interleaved + InterleavedTables::tableStride;
 
         auto row = [e, f, &here] (int r) noexcept { return _mm256_loadu2_m128 (f + here[r], e + here[r]); };
 

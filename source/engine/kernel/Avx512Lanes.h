@@ -77,7 +77,7 @@ struct Avx512Lanes
     // shuffle across chunks. The offsets are stored in two halves and read back one by one: a
     // load from a 64-byte store would wait for the store to complete. Unaligned stores: 64-bit
     // Windows does not align the stack for them.
-    [[gnu::always_inline]] static void readWaveforms (const LayerRun& run, I entry, F t, M blendNext, F fraction,
+    [[gnu::always_inline]] static void readWaveforms (const float* interleaved, I entry, F t, M blendNext, F fraction,
                                                       M readA, M readB, F& a, F& b) noexcept
     {
         std::uint32_t here[width];
@@ -86,8 +86,8 @@ struct Avx512Lanes
         rereadFromMemory (here);
 
         // Row r of table k's entries and of table k + 1's take the same four offsets.
-        const float* e = run.interleaved;
-        const float* f = run.interleaved + InterleavedTables::tableStride;
+        const float* e = interleaved;
+        const float* f = interleaved + InterleavedTables::tableStride;
         F rows[4], nextRows[4];
 
         for (int r = 0; r < 4; ++r)

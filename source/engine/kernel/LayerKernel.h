@@ -78,9 +78,17 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int j0, int i) 
     if (! V::any (visit))
         return i;
 
-    for (; i < run.sampleCount; ++i)
+    // Copies: the byte stores to active could otherwise alias the run, whose fields would then
+    // be read again at every sample.
+    const int sampleCount = run.sampleCount;
+    const float* const interleaved = run.interleaved;
+    float* const productsLeft = run.productsLeft + j0;
+    float* const productsRight = run.productsRight + j0;
+    std::uint8_t* const active = run.active;
+
+    for (; i < sampleCount; ++i)
     {
-        run.active[i] = 1;
+        active[i] = 1;
 
         const F s = V::add (g.sustainCurrent, g.sustainStep);
         g.sustainCurrent = keep<V, everyLane> (visit, s, g.sustainCurrent);
@@ -157,7 +165,7 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int j0, int i) 
         const M readA = V::andMask (visit, V::less (m, one));
         const M readB = V::andMask (visit, V::greater (m, V::zero()));
         F a, b;
-        V::readWaveforms (run, entry, t, g.blendNext, g.fraction, readA, readB, a, b);
+        V::readWaveforms (interleaved, entry, t, g.blendNext, g.fraction, readA, readB, a, b);
 
         const F value = V::mul (V::add (V::mul (V::sub (b, a), m), a), level);
 
@@ -166,8 +174,8 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int j0, int i) 
         g.leftCurrent = keep<V, everyLane> (visit, gl, g.leftCurrent);
         g.rightCurrent = keep<V, everyLane> (visit, gr, g.rightCurrent);
 
-        V::store (run.productsLeft + i * maxLayers + j0, keep<V, everyLane> (visit, V::mul (gl, value), negativeZero));
-        V::store (run.productsRight + i * maxLayers + j0, keep<V, everyLane> (visit, V::mul (gr, value), negativeZero));
+        V::store (productsLeft + i * maxLayers, keep<V, everyLane> (visit, V::mul (gl, value), negativeZero));
+        V::store (productsRight + i * maxLayers, keep<V, everyLane> (visit, V::mul (gr, value), negativeZero));
 
         const F increment = V::add (g.incCurrent, g.incStep);
         g.incCurrent = keep<V, everyLane> (visit, increment, g.incCurrent);

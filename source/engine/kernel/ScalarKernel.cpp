@@ -133,12 +133,12 @@ struct PortableLanes
 
     // Both waveforms' lookups from the interleaved entries of tables k and k + 1, exactly as
     // lookupPartialTable computes them; a lane whose fraction is 0 keeps table k's value.
-    static void readWaveforms (const LayerRun& run, I entry, F t, M blendNext, F fraction, M readA, M readB,
+    static void readWaveforms (const float* interleaved, I entry, F t, M blendNext, F fraction, M readA, M readB,
                                F& a, F& b) noexcept
     {
         for (int k = 0; k < lanes; ++k)
         {
-            const float* here = run.interleaved + entry.v[k];
+            const float* here = interleaved + entry.v[k];
             const float* above = here + InterleavedTables::tableStride;
             const float tk = t.v[k];
             const float f = fraction.v[k];
