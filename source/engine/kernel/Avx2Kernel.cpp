@@ -7,10 +7,14 @@ namespace partiva::kernel
 #if defined (PARTIVA_HAS_VECTOR_KERNEL)
 namespace
 {
+// The sums eight samples at a time, both sides together so that their chains of additions overlap.
 PARTIVA_KERNEL_FUNCTION void renderAvx2Layers (const LayerRun& run) noexcept
 {
     const int lanes = renderLayersWith<Avx2Lanes> (run);
-    sumAvx2Products (run.productsLeft, run.productsRight, lanes, run.sampleCount, run.sumsLeft, run.sumsRight);
+    const int i = sumSampleBlocks<Avx2Lanes> (run.productsLeft, run.productsRight, lanes, 0, run.sampleCount,
+                                              run.sumsLeft, run.sumsRight);
+    sumProductsInOrder (run.productsLeft + i * maxLayers, run.productsRight + i * maxLayers, lanes, run.sampleCount - i,
+                        run.sumsLeft + i, run.sumsRight + i);
 }
 } // namespace
 #endif

@@ -1,6 +1,6 @@
 #pragma once
 
-// The AVX2 kernel's vector type and entry points. Include only after switching the target to
+// The AVX2 kernel's vector type. Include only after switching the target to
 // an instruction set that contains AVX2 (see Avx2Kernel.cpp); everything here has
 // internal linkage, so each including translation unit compiles its own copy.
 
@@ -17,6 +17,7 @@ namespace
 struct Avx2Lanes
 {
     static constexpr int width = 8;
+    static constexpr int rowLayers = 8;   // the layers addLayersOfRows adds
 
     using F = __m256;
     using I = __m256i;
@@ -84,8 +85,7 @@ struct Avx2Lanes
         F a0, a1, b0, b1, a2, a3, b2, b3;
         transpose (row (0), row (1), row (2), row (3), row (4), row (5), row (6), row (7), a0, a1, b0, b1, a2, a3, b2, b3);
 
-        a = select (readA, blend (interpolate (a0, a1, t), interpolate (a2, a3, t), blendNext, fraction), zero());
-        b = select (readB, blend (interpolate (b0, b1, t), interpolate (b2, b3, t), blendNext, fraction), zero());
+        lookUpWaveforms<Avx2Lanes> (a0, a1, b0, b1, a2, a3, b2, b3, t, blendNext, fraction, readA, readB, a, b);
     }
 
     // An 8 x 8 transpose: c_f holds element f of r0 to r7. The unpacks and shuffles transpose
@@ -141,42 +141,8 @@ struct Avx2Lanes
         sum = add (sum, c7);
         return sum;
     }
-
-    static F interpolate (F here, F next, F t) noexcept { return add (mul (sub (next, here), t), here); }
-
-    static F blend (F v, F w, M blendNext, F fraction) noexcept
-    {
-        return select (blendNext, add (mul (sub (w, v), fraction), v), v);
-    }
 };
 
-// Eight samples at a time, both sides together so that their chains of additions overlap.
-void sumAvx2Products (const float* productsLeft, const float* productsRight, int layerCount,
-                      int sampleCount, float* sumsLeft, float* sumsRight) noexcept
-{
-    int i = 0;
-
-    if (layerCount % 8 == 0)
-    {
-        for (; i + 8 <= sampleCount; i += 8)
-        {
-            __m256 left = _mm256_setzero_ps();
-            __m256 right = _mm256_setzero_ps();
-
-            for (int j = 0; j < layerCount; j += 8)
-            {
-                left = Avx2Lanes::addLayersOfRows (left, productsLeft + i * maxLayers + j);
-                right = Avx2Lanes::addLayersOfRows (right, productsRight + i * maxLayers + j);
-            }
-
-            _mm256_storeu_ps (sumsLeft + i, left);
-            _mm256_storeu_ps (sumsRight + i, right);
-        }
-    }
-
-    sumProductsInOrder (productsLeft + i * maxLayers, productsRight + i * maxLayers, layerCount, sampleCount - i,
-                        sumsLeft + i, sumsRight + i);
-}
 } // namespace
 } // namespace partiva::kernel
 

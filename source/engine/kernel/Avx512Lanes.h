@@ -26,6 +26,7 @@ inline void rereadFromMemory (Offsets& offsets) noexcept
 struct Avx512Lanes
 {
     static constexpr int width = 16;
+    static constexpr int rowLayers = 8;   // the layers addLayersOfRows adds
 
     using F = __m512;
     using I = __m512i;
@@ -102,8 +103,7 @@ struct Avx512Lanes
         transposeChunks (rows[0], rows[1], rows[2], rows[3], a0, a1, b0, b1);
         transposeChunks (nextRows[0], nextRows[1], nextRows[2], nextRows[3], a2, a3, b2, b3);
 
-        a = select (readA, blend (interpolate (a0, a1, t), interpolate (a2, a3, t), blendNext, fraction), zero());
-        b = select (readB, blend (interpolate (b0, b1, t), interpolate (b2, b3, t), blendNext, fraction), zero());
+        lookUpWaveforms<Avx512Lanes> (a0, a1, b0, b1, a2, a3, b2, b3, t, blendNext, fraction, readA, readB, a, b);
     }
 
     // The entries at four offsets, one per 128-bit chunk.
@@ -161,38 +161,16 @@ struct Avx512Lanes
         sum = add (sum, _mm512_shuffle_f32x4 (s3, u3, layerF4));
         return sum;
     }
-
-    static F interpolate (F here, F next, F t) noexcept { return add (mul (sub (next, here), t), here); }
-
-    static F blend (F v, F w, M blendNext, F fraction) noexcept
-    {
-        return select (blendNext, add (mul (sub (w, v), fraction), v), v);
-    }
 };
 
 // Sixteen samples at a time, then eight, then one by one; lanes is a multiple of 8.
 void sumAvx512Products (const float* productsLeft, const float* productsRight, int lanes,
                         int sampleCount, float* sumsLeft, float* sumsRight) noexcept
 {
-    int i = 0;
-
-    for (; i + Avx512Lanes::width <= sampleCount; i += Avx512Lanes::width)
-    {
-        __m512 left = _mm512_setzero_ps();
-        __m512 right = _mm512_setzero_ps();
-
-        for (int j = 0; j < lanes; j += 8)
-        {
-            left = Avx512Lanes::addLayersOfRows (left, productsLeft + i * maxLayers + j);
-            right = Avx512Lanes::addLayersOfRows (right, productsRight + i * maxLayers + j);
-        }
-
-        _mm512_storeu_ps (sumsLeft + i, left);
-        _mm512_storeu_ps (sumsRight + i, right);
-    }
-
-    sumAvx2Products (productsLeft + i * maxLayers, productsRight + i * maxLayers, lanes, sampleCount - i,
-                     sumsLeft + i, sumsRight + i);
+    int i = sumSampleBlocks<Avx512Lanes> (productsLeft, productsRight, lanes, 0, sampleCount, sumsLeft, sumsRight);
+    i = sumSampleBlocks<Avx2Lanes> (productsLeft, productsRight, lanes, i, sampleCount, sumsLeft, sumsRight);
+    sumProductsInOrder (productsLeft + i * maxLayers, productsRight + i * maxLayers, lanes, sampleCount - i,
+                        sumsLeft + i, sumsRight + i);
 }
 } // namespace
 } // namespace partiva::kernel

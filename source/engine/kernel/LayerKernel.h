@@ -15,6 +15,24 @@ namespace partiva::kernel
 namespace
 {
 
+// Both waveforms' values from the eight operands of every lane, which its interleaved entry
+// holds: A_k[i], A_k[i + 1], B_k[i], B_k[i + 1], then the same of table k + 1. Each is
+// (T[i + 1] - T[i]) * t + T[i] in table k, blended toward that of table k + 1 by the fraction
+// where it is not 0, as lookupPartialTable computes it; 0 where a lane does not read it.
+template <typename V>
+inline void lookUpWaveforms (typename V::F a0, typename V::F a1, typename V::F b0, typename V::F b1,
+                             typename V::F a2, typename V::F a3, typename V::F b2, typename V::F b3,
+                             typename V::F t, typename V::M blendNext, typename V::F fraction,
+                             typename V::M readA, typename V::M readB,
+                             typename V::F& a, typename V::F& b) noexcept
+{
+    auto interpolate = [t] (auto here, auto next) noexcept { return V::add (V::mul (V::sub (next, here), t), here); };
+    auto blend = [&] (auto v, auto w) noexcept { return V::select (blendNext, V::add (V::mul (V::sub (w, v), fraction), v), v); };
+
+    a = V::select (readA, blend (interpolate (a0, a1), interpolate (a2, a3)), V::zero());
+    b = V::select (readB, blend (interpolate (b0, b1), interpolate (b2, b3)), V::zero());
+}
+
 // The state of one group of layers while a run renders, held in vector registers.
 template <typename V>
 struct GroupState
@@ -373,6 +391,31 @@ inline void sumProductsInOrder (const float* productsLeft, const float* products
 {
     sumInOrder (productsLeft, layerCount, sampleCount, sumsLeft);
     sumInOrder (productsRight, layerCount, sampleCount, sumsRight);
+}
+
+// Sums the products from sample i on in blocks of V::width samples, each block's sums in layer
+// order, V::width layers at a time through V::addLayersOfRows; lanes is a multiple of the
+// layers that adds. Returns the first sample after the blocks.
+template <typename V>
+inline int sumSampleBlocks (const float* productsLeft, const float* productsRight, int lanes, int i,
+                            int sampleCount, float* sumsLeft, float* sumsRight) noexcept
+{
+    for (; i + V::width <= sampleCount; i += V::width)
+    {
+        auto left = V::zero();
+        auto right = V::zero();
+
+        for (int j = 0; j < lanes; j += V::rowLayers)
+        {
+            left = V::addLayersOfRows (left, productsLeft + i * maxLayers + j);
+            right = V::addLayersOfRows (right, productsRight + i * maxLayers + j);
+        }
+
+        V::store (sumsLeft + i, left);
+        V::store (sumsRight + i, right);
+    }
+
+    return i;
 }
 
 } // namespace

@@ -131,28 +131,26 @@ struct PortableLanes
         return each<I> ([&] (int k) { return (std::int32_t) (((std::uint32_t) a.v[k] & m.v[k]) | ((std::uint32_t) b.v[k] & ~m.v[k])); });
     }
 
-    // Both waveforms' lookups from the interleaved entries of tables k and k + 1, exactly as
-    // lookupPartialTable computes them; a lane whose fraction is 0 keeps table k's value.
+    // Each lane's eight operands from its interleaved entries of tables k and k + 1.
     static void readWaveforms (const float* interleaved, I entry, F t, M blendNext, F fraction, M readA, M readB,
                                F& a, F& b) noexcept
     {
+        F operands[8];
+
         for (int k = 0; k < lanes; ++k)
         {
             const float* here = interleaved + entry.v[k];
             const float* above = here + InterleavedTables::tableStride;
-            const float tk = t.v[k];
-            const float f = fraction.v[k];
 
-            const float va = (here[1] - here[0]) * tk + here[0];
-            const float wa = (above[1] - above[0]) * tk + above[0];
-            const float vb = (here[3] - here[2]) * tk + here[2];
-            const float wb = (above[3] - above[2]) * tk + above[2];
-            const float ba = bitsSelect (blendNext.v[k], (wa - va) * f + va, va);
-            const float bb = bitsSelect (blendNext.v[k], (wb - vb) * f + vb, vb);
-
-            a.v[k] = bitsSelect (readA.v[k], ba, 0.0f);
-            b.v[k] = bitsSelect (readB.v[k], bb, 0.0f);
+            for (int f = 0; f < 4; ++f)
+            {
+                operands[f].v[k] = here[f];
+                operands[f + 4].v[k] = above[f];
+            }
         }
+
+        lookUpWaveforms<PortableLanes> (operands[0], operands[1], operands[2], operands[3], operands[4], operands[5],
+                                        operands[6], operands[7], t, blendNext, fraction, readA, readB, a, b);
     }
 };
 
