@@ -79,39 +79,48 @@ struct Avx2Lanes
         const float* e = interleaved;
         const float* f = interleaved + InterleavedTables::tableStride;
 
-        auto row = [e, f, &here] (int r) noexcept { return _mm256_loadu2_m128 (f + here[r], e + here[r]); };
-
         // Operand f of every lane: A_k[i], A_k[i+1], B_k[i], B_k[i+1], then those of table k + 1.
         F a0, a1, b0, b1, a2, a3, b2, b3;
-        transpose (row (0), row (1), row (2), row (3), row (4), row (5), row (6), row (7), a0, a1, b0, b1, a2, a3, b2, b3);
 
+        if (! any (blendNext))
+        {
+            // Table k's entries alone, lanes r and r + 4 sharing a row: after the transposes
+            // within each half the operands are in lane order.
+            auto pair = [e, &here] (int r) noexcept { return _mm256_loadu2_m128 (e + here[r + 4], e + here[r]); };
+            transposeHalves (pair (0), pair (1), pair (2), pair (3), a0, a1, b0, b1);
+            lookUpWaveformsInTable<Avx2Lanes> (a0, a1, b0, b1, t, readA, readB, a, b);
+            return;
+        }
+
+        auto row = [e, f, &here] (int r) noexcept { return _mm256_loadu2_m128 (f + here[r], e + here[r]); };
+        transpose (row (0), row (1), row (2), row (3), row (4), row (5), row (6), row (7), a0, a1, b0, b1, a2, a3, b2, b3);
         lookUpWaveforms<Avx2Lanes> (a0, a1, b0, b1, a2, a3, b2, b3, t, blendNext, fraction, readA, readB, a, b);
     }
 
-    // An 8 x 8 transpose: c_f holds element f of r0 to r7. The unpacks and shuffles transpose
-    // the 4 x 4 blocks within each half; the permutes then join the halves.
-    static void transpose (F r0, F r1, F r2, F r3, F r4, F r5, F r6, F r7,
-                           F& c0, F& c1, F& c2, F& c3, F& c4, F& c5, F& c6, F& c7) noexcept
+    // A 4 x 4 transpose within each half: each half of s_f holds element f of that half of r0,
+    // r1, r2 and r3, in that order.
+    static void transposeHalves (F r0, F r1, F r2, F r3, F& s0, F& s1, F& s2, F& s3) noexcept
     {
         const __m256 t0 = _mm256_unpacklo_ps (r0, r1);
         const __m256 t1 = _mm256_unpackhi_ps (r0, r1);
         const __m256 t2 = _mm256_unpacklo_ps (r2, r3);
         const __m256 t3 = _mm256_unpackhi_ps (r2, r3);
-        const __m256 t4 = _mm256_unpacklo_ps (r4, r5);
-        const __m256 t5 = _mm256_unpackhi_ps (r4, r5);
-        const __m256 t6 = _mm256_unpacklo_ps (r6, r7);
-        const __m256 t7 = _mm256_unpackhi_ps (r6, r7);
 
-        // s_f holds element f of rows 0 to 3 in its low half and element f + 4 in its high half,
-        // u_f the same of rows 4 to 7.
-        const __m256 s0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 s1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 s2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 s3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u0 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 u1 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u2 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 u3 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+        s0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+        s1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        s2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        s3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    }
+
+    // An 8 x 8 transpose: c_f holds element f of r0 to r7. After the transposes within halves,
+    // s_f holds element f of rows 0 to 3 in its low half and element f + 4 in its high half,
+    // u_f the same of rows 4 to 7; the permutes then join the halves.
+    static void transpose (F r0, F r1, F r2, F r3, F r4, F r5, F r6, F r7,
+                           F& c0, F& c1, F& c2, F& c3, F& c4, F& c5, F& c6, F& c7) noexcept
+    {
+        F s0, s1, s2, s3, u0, u1, u2, u3;
+        transposeHalves (r0, r1, r2, r3, s0, s1, s2, s3);
+        transposeHalves (r4, r5, r6, r7, u0, u1, u2, u3);
 
         c0 = _mm256_permute2f128_ps (s0, u0, 0x20);
         c1 = _mm256_permute2f128_ps (s1, u1, 0x20);

@@ -89,20 +89,29 @@ struct Avx512Lanes
         // Row r of table k's entries and of table k + 1's take the same four offsets.
         const float* e = interleaved;
         const float* f = interleaved + InterleavedTables::tableStride;
+        const bool blends = any (blendNext);
         F rows[4], nextRows[4];
 
         for (int r = 0; r < 4; ++r)
         {
             const std::uint32_t o[4] = { here[r], here[r + 4], here[r + 8], here[r + 12] };
             rows[r] = entriesAt (e, o);
-            nextRows[r] = entriesAt (f, o);
+
+            if (blends)
+                nextRows[r] = entriesAt (f, o);
         }
 
         // Operand f of every lane: A_k[i], A_k[i+1], B_k[i], B_k[i+1], then those of table k + 1.
         F a0, a1, b0, b1, a2, a3, b2, b3;
         transposeChunks (rows[0], rows[1], rows[2], rows[3], a0, a1, b0, b1);
-        transposeChunks (nextRows[0], nextRows[1], nextRows[2], nextRows[3], a2, a3, b2, b3);
 
+        if (! blends)
+        {
+            lookUpWaveformsInTable<Avx512Lanes> (a0, a1, b0, b1, t, readA, readB, a, b);
+            return;
+        }
+
+        transposeChunks (nextRows[0], nextRows[1], nextRows[2], nextRows[3], a2, a3, b2, b3);
         lookUpWaveforms<Avx512Lanes> (a0, a1, b0, b1, a2, a3, b2, b3, t, blendNext, fraction, readA, readB, a, b);
     }
 

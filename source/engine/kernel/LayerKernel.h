@@ -15,10 +15,17 @@ namespace partiva::kernel
 namespace
 {
 
+// (T[i + 1] - T[i]) * t + T[i] in each lane.
+template <typename V>
+inline typename V::F interpolateTable (typename V::F here, typename V::F next, typename V::F t) noexcept
+{
+    return V::add (V::mul (V::sub (next, here), t), here);
+}
+
 // Both waveforms' values from the eight operands of every lane, which its interleaved entry
 // holds: A_k[i], A_k[i + 1], B_k[i], B_k[i + 1], then the same of table k + 1. Each is
-// (T[i + 1] - T[i]) * t + T[i] in table k, blended toward that of table k + 1 by the fraction
-// where it is not 0, as lookupPartialTable computes it; 0 where a lane does not read it.
+// interpolated in table k, blended toward that of table k + 1 by the fraction where it is not
+// 0, as lookupPartialTable computes it; 0 where a lane does not read it.
 template <typename V>
 inline void lookUpWaveforms (typename V::F a0, typename V::F a1, typename V::F b0, typename V::F b1,
                              typename V::F a2, typename V::F a3, typename V::F b2, typename V::F b3,
@@ -26,11 +33,21 @@ inline void lookUpWaveforms (typename V::F a0, typename V::F a1, typename V::F b
                              typename V::M readA, typename V::M readB,
                              typename V::F& a, typename V::F& b) noexcept
 {
-    auto interpolate = [t] (auto here, auto next) noexcept { return V::add (V::mul (V::sub (next, here), t), here); };
     auto blend = [&] (auto v, auto w) noexcept { return V::select (blendNext, V::add (V::mul (V::sub (w, v), fraction), v), v); };
 
-    a = V::select (readA, blend (interpolate (a0, a1), interpolate (a2, a3)), V::zero());
-    b = V::select (readB, blend (interpolate (b0, b1), interpolate (b2, b3)), V::zero());
+    a = V::select (readA, blend (interpolateTable<V> (a0, a1, t), interpolateTable<V> (a2, a3, t)), V::zero());
+    b = V::select (readB, blend (interpolateTable<V> (b0, b1, t), interpolateTable<V> (b2, b3, t)), V::zero());
+}
+
+// The same where no lane's fraction is not 0: table k's four operands alone, whose values the
+// blend would keep as they are. Low and very high notes spend all their time there.
+template <typename V>
+inline void lookUpWaveformsInTable (typename V::F a0, typename V::F a1, typename V::F b0, typename V::F b1,
+                                    typename V::F t, typename V::M readA, typename V::M readB,
+                                    typename V::F& a, typename V::F& b) noexcept
+{
+    a = V::select (readA, interpolateTable<V> (a0, a1, t), V::zero());
+    b = V::select (readB, interpolateTable<V> (b0, b1, t), V::zero());
 }
 
 // The state of one group of layers while a run renders, held in vector registers.
