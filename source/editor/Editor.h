@@ -120,7 +120,7 @@ private:
     void layoutScriptPanel();
     void layoutTopStrip (juce::Rectangle<int> top);
     void layoutLayerColumn (juce::Rectangle<int> column);
-    void layoutCentreColumn (juce::Rectangle<int> centre);
+    void layoutCentreColumn (juce::Rectangle<int> centre, int controlsHeight);
     void layoutWaveformPanel (juce::Rectangle<int> inner);
     void layoutLayerControls (juce::Rectangle<int> inner);
     void setCodeOnly (bool on);
