@@ -5,6 +5,7 @@
 #include "EditorLook.h"
 #include "LayerOverview.h"
 #include "ParameterSlider.h"
+#include "ScriptCodeEditor.h"
 #include "ScriptTokeniser.h"
 #include "PartialsView.h"
 #include "WaveEditor.h"
@@ -156,7 +157,7 @@ private:
 
     juce::CodeDocument scriptDocument;
     ScriptTokeniser tokeniser;
-    juce::CodeEditorComponent codeEditor { scriptDocument, &tokeniser };
+    ScriptCodeEditor codeEditor { scriptDocument, &tokeniser };
     juce::TextEditor wrappedEditor;
     juce::ToggleButton wrapButton { "Wrap" };
     CodeViewButton codeViewButton;
