@@ -254,6 +254,8 @@ void Editor::setUpKeyboard()
 {
     keyboard.setAvailableRange (lowestKeyboardNote, highestKeyboardNote);
     keyboard.setLowestVisibleKey (lowestKeyboardNote);
+    // The keys name their notes as the spectrum's title does.
+    keyboard.setOctaveForMiddleC (middleCOctave);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, palette::text.withBrightness (whiteKeyBrightness));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);

@@ -202,6 +202,19 @@ TEST (EditorConstruction, DestructorStopsSnapshotsOnlyWhenTheOverviewShowed)
     EXPECT_EQ (ProcessorTestAccess::spectrumMode (*rig.processor), 0);
 }
 
+TEST (EditorConstruction, KeyboardNamesItsCsAsTheSpectrumTitleDoes)
+{
+    EditorRig rig;
+    auto& keyboard = Access::keyboard (*rig.editor);
+    EXPECT_EQ (keyboard.getWhiteNoteText (60), "C4");
+
+    for (const auto note : { 36, 48, 60, 72, 84 })
+    {
+        SCOPED_TRACE (note);
+        EXPECT_EQ (spectrumTitle (note), "Additive partials  /  " + keyboard.getWhiteNoteText (note));
+    }
+}
+
 namespace
 {
 // True when the colour lies between the two colours, as an anti-aliased stroke of one over the
