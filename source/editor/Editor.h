@@ -5,6 +5,7 @@
 #include "EditorLook.h"
 #include "LayerOverview.h"
 #include "ParameterSlider.h"
+#include "ScriptCodeEditor.h"
 #include "ScriptTokeniser.h"
 #include "PartialsView.h"
 #include "WaveEditor.h"
@@ -120,7 +121,7 @@ private:
     void layoutScriptPanel();
     void layoutTopStrip (juce::Rectangle<int> top);
     void layoutLayerColumn (juce::Rectangle<int> column);
-    void layoutCentreColumn (juce::Rectangle<int> centre);
+    void layoutCentreColumn (juce::Rectangle<int> centre, int controlsHeight);
     void layoutWaveformPanel (juce::Rectangle<int> inner);
     void layoutLayerControls (juce::Rectangle<int> inner);
     void setCodeOnly (bool on);
@@ -156,7 +157,7 @@ private:
 
     juce::CodeDocument scriptDocument;
     ScriptTokeniser tokeniser;
-    juce::CodeEditorComponent codeEditor { scriptDocument, &tokeniser };
+    ScriptCodeEditor codeEditor { scriptDocument, &tokeniser };
     juce::TextEditor wrappedEditor;
     juce::ToggleButton wrapButton { "Wrap" };
     CodeViewButton codeViewButton;
