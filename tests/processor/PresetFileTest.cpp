@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
+#include <future>
 #include <string>
-#include <thread>
 
-#if JUCE_LINUX
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace partiva
@@ -148,8 +150,8 @@ TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
     expectPatchUnchanged (before, *processor);
 }
 
-// A device or a pipe reports no length; only what the stream delivers can be limited.
-TEST_F (PresetFileTest, EndlessStreamsAreReadOnlyUpToTheLimit)
+// A device reports no length and may never end; it is no regular file and is refused unread.
+TEST_F (PresetFileTest, EndlessDevicesAreRefused)
 {
    #if JUCE_LINUX
     const juce::File zero ("/dev/zero");
@@ -174,28 +176,34 @@ TEST_F (PresetFileTest, EndlessStreamsAreReadOnlyUpToTheLimit)
    #endif
 }
 
-TEST_F (PresetFileTest, AScriptFromAPipeIsReadToItsEnd)
+// Opening a named pipe waits until something writes to it, so a pipe is refused before it is
+// opened, whoever might write to it.
+TEST_F (PresetFileTest, APipeIsRefusedWithoutWaitingForAWriter)
 {
    #if JUCE_LINUX
-    const auto fifo = folder.getChildFile ("Piped.partiva-py");
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const std::string script = "# waveforms: saw, square\nlayers = 6\n";
+    makeDistinctivePatch (*processor);
 
-    // Opening a pipe waits for the other end, so the writer has a thread of its own.
-    std::thread writer ([&]
+    for (const char* name : { "Piped.partiva-preset", "Piped.partiva-py" })
     {
-        if (auto* out = std::fopen (fifo.getFullPathName().toRawUTF8(), "wb"))
-        {
-            std::fwrite (script.data(), 1, script.size(), out);
-            std::fclose (out);
-        }
-    });
+        SCOPED_TRACE (name);
+        const auto fifo = folder.getChildFile (name);
+        ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    const bool loaded = load (fifo);
-    writer.join();
-    ASSERT_TRUE (loaded) << error;
-    EXPECT_EQ (processor->getDraftText(), juce::String (script));
-    EXPECT_EQ (processor->effectiveLayerCount(), 6);
+        const auto before = recordPatch (*processor);
+        auto loading = std::async (std::launch::async, [&] { return load (fifo); });
+
+        if (loading.wait_for (std::chrono::seconds (10)) == std::future_status::timeout)
+        {
+            // A writer that comes and goes releases the waiting load, so the test ends.
+            ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            loading.wait();
+            ADD_FAILURE() << "the load waited for a writer";
+        }
+
+        EXPECT_FALSE (loading.get());
+        EXPECT_EQ (error, "Could not read " + juce::String (name) + ".");
+        expectPatchUnchanged (before, *processor);
+    }
    #else
     GTEST_SKIP() << "needs named pipes";
    #endif
