@@ -92,10 +92,12 @@ bool Processor::savePresetFile (const juce::File& file, juce::String& error)
     auto format = juce::XmlElement::TextFormat();
     format.newLineChars = "\n";
 
-    // A folder in the way is never replaced: Wine's ReplaceFile would move it aside under a
-    // temporary name and report success. Written as UTF-8 without a byte-order mark; every LF
-    // goes out as CR LF (the texts' own carriage returns are references by then).
-    if (file.isDirectory() || ! file.replaceWithText (stateXmlText (*element, format), false, false, "\r\n"))
+    // Written as UTF-8 without a byte-order mark; every LF goes out as CR LF (the texts' own
+    // carriage returns are references by then).
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream (bytes, false).writeText (stateXmlText (*element, format), false, false, "\r\n");
+
+    if (! replaceFileContents (file, bytes))
     {
         error = "Could not save " + file.getFileName() + ".";
         return false;

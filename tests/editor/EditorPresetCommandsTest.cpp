@@ -2,6 +2,8 @@
 
 #include "processor/FactoryPresets.h"
 #include "processor/PatchStateTestHelpers.h"
+#include "support/FileSizeLimit.h"
+#include "support/FolderSnapshot.h"
 
 namespace partiva::test
 {
@@ -113,6 +115,49 @@ TEST_F (EditorPresetFilesTest, SavingAddsTheExtensionOrRefusesAnother)
         EXPECT_EQ (files[0].getFileName(), c.written);
         EXPECT_TRUE (files[0].loadFileAsString().startsWith ("<?xml"));
     }
+}
+
+// A full disk, as the file size limit makes one: the write stops part of the way, or at once.
+TEST_F (EditorPresetFilesTest, AFailedWriteIsReportedAndKeepsTheOldFile)
+{
+   #if ! JUCE_WINDOWS
+    choose (e, true, folder.getChildFile ("Pad.partiva-preset"));
+    ASSERT_EQ (rig.status(), "Saved Pad.");
+    rig.apply ("layers = 5\n");
+    const auto before = snapshotFolder (folder);
+
+    struct FullDisk
+    {
+        rlim_t limit;
+        const char* chosen;
+        const char* message;
+    };
+
+    const FullDisk cases[] {
+        { 4096, "Pad.partiva-preset", "Could not save Pad.partiva-preset." },
+        { 0, "Pad.partiva-preset", "Could not save Pad.partiva-preset." },
+        { 0, "New", "Could not save New.partiva-preset." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        SCOPED_TRACE (c.limit);
+        Access::statusLabel (e).setText ("earlier", juce::dontSendNotification);
+
+        {
+            const FileSizeLimit fullDisk (c.limit);
+            ASSERT_TRUE (fullDisk.isApplied());
+            choose (e, true, folder.getChildFile (c.chosen));
+        }
+
+        EXPECT_EQ (rig.status(), c.message);
+        EXPECT_EQ (rig.statusColour(), palette::error);
+        EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    }
+   #else
+    GTEST_SKIP() << "needs a file size limit";
+   #endif
 }
 
 TEST_F (EditorPresetFilesTest, SavedPresetLoadsBack)

@@ -1,4 +1,6 @@
 #include "PatchStateTestHelpers.h"
+#include "support/FileSizeLimit.h"
+#include "support/FolderSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +375,77 @@ TEST_F (PresetFileTest, SavingReplacesAnExistingFile)
     juce::String otherError;
     EXPECT_TRUE (other.loadPresetFile (file, otherError)) << otherError;
     EXPECT_LT (file.getSize(), 120000);
+}
+
+// A full disk, as the file size limit makes one: the write stops part of the way (the old
+// file's replacement would be cut short), or at once (a new file would be empty).
+TEST_F (PresetFileTest, AFailedWriteLeavesTheFolderAsItWas)
+{
+   #if ! JUCE_WINDOWS
+    const auto file = folder.getChildFile ("Pad.partiva-preset");
+    ASSERT_TRUE (save (file)) << error;
+    ASSERT_GT (file.getSize(), 4096); // the first limit cuts its replacement short
+    makeDistinctivePatch (*processor);
+    const auto before = snapshotFolder (folder);
+
+    for (const rlim_t limit : { 4096, 0 })
+    {
+        SCOPED_TRACE (limit);
+
+        for (const char* name : { "Pad.partiva-preset", "New.partiva-preset" })
+        {
+            SCOPED_TRACE (name);
+            bool saved = false;
+
+            {
+                const FileSizeLimit fullDisk (limit);
+                ASSERT_TRUE (fullDisk.isApplied());
+                saved = save (folder.getChildFile (name));
+            }
+
+            EXPECT_FALSE (saved);
+            EXPECT_EQ (error, "Could not save " + juce::String (name) + ".");
+            EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+        }
+    }
+
+    // The old preset still loads as the patch it was.
+    Processor other;
+    EXPECT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_NE (other.getSeed(), distinctivePatchSeed);
+
+    // Once writes succeed again, so does the save.
+    ASSERT_TRUE (save (file)) << error;
+    EXPECT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_EQ (other.getSeed(), distinctivePatchSeed);
+   #else
+    GTEST_SKIP() << "needs a file size limit";
+   #endif
+}
+
+// The file is written beside its target under a temporary name; that name must not be what makes
+// a long name fail.
+TEST_F (PresetFileTest, NamesAsLongAsTheFileSystemAllowsAreSaved)
+{
+   #if ! JUCE_WINDOWS // Windows limits the whole path to 260 characters
+    const auto nameLimit = (int) pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (nameLimit, 100);
+    const juce::String extension (".partiva-preset");
+    const auto longest = folder.getChildFile (juce::String::repeatedString ("p", nameLimit - extension.length()) + extension);
+
+    ASSERT_TRUE (save (longest)) << error;
+    Processor other;
+    EXPECT_TRUE (other.loadPresetFile (longest, error)) << error;
+
+    // One character more is more than the file system takes: nothing is left behind.
+    const auto before = snapshotFolder (folder);
+    const auto tooLong = folder.getChildFile ("p" + longest.getFileName());
+    EXPECT_FALSE (save (tooLong));
+    EXPECT_EQ (error, "Could not save " + tooLong.getFileName() + ".");
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+   #else
+    GTEST_SKIP() << "the file system's name limit is not the path limit";
+   #endif
 }
 
 } // namespace
