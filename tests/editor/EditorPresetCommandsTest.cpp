@@ -19,6 +19,27 @@ void choosePreset (Editor& e, int id)
 {
     Access::presetBox (e).setSelectedId (id, juce::sendNotificationSync);
 }
+
+juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+    return nullptr;
+}
+
+// Answers the question about replacing a file as a click on one of its buttons does; the answer
+// arrives through the message loop.
+void answerOverwriteAlert (Editor& e, const juce::String& buttonText)
+{
+    auto* alert = Access::overwriteAlert (e);
+    ASSERT_NE (alert, nullptr);
+    auto* button = buttonOf (*alert, buttonText);
+    ASSERT_NE (button, nullptr);
+    click (*button);
+    dispatchPendingMessages();
+}
 } // namespace
 
 TEST (EditorFactoryPresets, ChoosingAPresetLoadsItAndResetsTheBox)
@@ -115,6 +136,75 @@ TEST_F (EditorPresetFilesTest, SavingAddsTheExtensionOrRefusesAnother)
         EXPECT_EQ (files[0].getFileName(), c.written);
         EXPECT_TRUE (files[0].loadFileAsString().startsWith ("<?xml"));
     }
+}
+
+// The dialog asks before replacing a file only for the name as typed; the extension is added
+// afterwards.
+TEST_F (EditorPresetFilesTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacingIt)
+{
+    const auto file = folder.getChildFile ("My Pad.partiva-preset");
+    rig.apply ("layers = 2\n");
+    choose (e, true, file); // the whole name: the dialog has asked already
+    ASSERT_EQ (rig.status(), "Saved My Pad.");
+    ASSERT_EQ (Access::overwriteAlert (e), nullptr);
+
+    rig.apply ("layers = 5\n");
+    Access::statusLabel (e).setText ("earlier", juce::dontSendNotification);
+    const auto before = snapshotFolder (folder);
+
+    choose (e, true, folder.getChildFile ("My Pad"));
+    auto* alert = Access::overwriteAlert (e);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->isCurrentlyModal());
+    EXPECT_EQ (alert->getName(), "File already exists");
+    EXPECT_EQ (alert->getDescription(), "File already exists. There's already a file called: " + file.getFullPathName()
+                                            + "\n\nAre you sure you want to overwrite it?");
+    EXPECT_NE (buttonOf (*alert, "Overwrite"), nullptr);
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+
+    // While it asks, no other dialog opens.
+    Access::lastPresetFolder (e) = folder;
+    Access::openPresetChooser (e, true);
+    EXPECT_FALSE (Access::fileChooserOpen (e));
+
+    // Declined: nothing is written or reported.
+    answerOverwriteAlert (e, "Cancel");
+    EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    EXPECT_EQ (rig.status(), "earlier");
+
+    // Confirmed: the file is replaced.
+    choose (e, true, folder.getChildFile ("My Pad"));
+    answerOverwriteAlert (e, "Overwrite");
+    EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+    EXPECT_EQ (rig.status(), "Saved My Pad.");
+    EXPECT_EQ (rig.statusColour(), palette::mutedText);
+
+    Processor other;
+    juce::String error;
+    ASSERT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_EQ (other.effectiveLayerCount(), 5);
+
+    // A name of its own needs no question.
+    choose (e, true, folder.getChildFile ("Other Pad"));
+    EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+    EXPECT_EQ (rig.status(), "Saved Other Pad.");
+}
+
+TEST_F (EditorPresetFilesTest, ClosingTheEditorWhileItAsksWritesNothing)
+{
+    const auto file = folder.getChildFile ("Pad.partiva-preset");
+    choose (e, true, file);
+    rig.apply ("layers = 5\n");
+    const auto before = snapshotFolder (folder);
+
+    choose (e, true, folder.getChildFile ("Pad"));
+    ASSERT_NE (Access::overwriteAlert (e), nullptr);
+    rig.editor.reset();
+    dispatchPendingMessages();
+
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 // A full disk, as the file size limit makes one: the write stops part of the way, or at once.
