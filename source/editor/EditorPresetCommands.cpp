@@ -7,6 +7,7 @@ namespace partiva
 namespace
 {
 const juce::String presetExtension = "partiva-preset";
+const juce::String presetNameMessage = "Give the preset a name.";
 
 struct PresetDialog
 {
@@ -82,7 +83,11 @@ void Editor::presetFileChosen (bool save, juce::File file)
     if (file == juce::File())
         return;
 
-    lastPresetFolder = file.getParentDirectory();
+    // The next dialog starts in the file's folder only when that exists: "sub/dir" names a file
+    // in a folder that does not, and a folder returned in place of a file (the name "..") says
+    // nothing of where the dialog was.
+    if (const auto folder = file.getParentDirectory(); folder.isDirectory() && ! file.isDirectory())
+        lastPresetFolder = folder;
 
     if (save)
     {
@@ -100,6 +105,14 @@ void Editor::presetFileChosen (bool save, juce::File file)
 
 void Editor::presetSaveChosen (juce::File file)
 {
+    // An empty name, "." or ".." comes back as a folder, and a file named after that folder
+    // would land outside the one the person chose.
+    if (file.isDirectory() && ! file.hasFileExtension (presetExtension))
+    {
+        setStatus (presetNameMessage, true);
+        return;
+    }
+
     // The dialog asked about replacing a file only for the name as typed.
     const auto extensionAdded = file.getFileExtension().isEmpty();
 
@@ -109,6 +122,15 @@ void Editor::presetSaveChosen (juce::File file)
     if (! file.hasFileExtension (presetExtension))
     {
         setStatus ("Use the .partiva-preset file extension.", true);
+        return;
+    }
+
+    // Nothing before the extension would make a hidden file; "." or ".." a name that means a folder.
+    const auto name = file.getFileName().dropLastCharacters (file.getFileExtension().length());
+
+    if (name.isEmpty() || name == "." || name == "..")
+    {
+        setStatus (presetNameMessage, true);
         return;
     }
 

@@ -250,6 +250,58 @@ TEST_F (EditorPresetFilesTest, AFailedWriteIsReportedAndKeepsTheOldFile)
    #endif
 }
 
+// Names that would write outside the chosen folder, a hidden file, or into a folder that is not
+// there: nothing is written anywhere, and the next dialog still starts where this one did.
+TEST_F (EditorPresetFilesTest, RefusedNamesWriteNothingAndKeepTheDialogsFolder)
+{
+    const auto presets = folder.getChildFile ("Partiva Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    ASSERT_TRUE (presets.getChildFile ("Kept.partiva-preset").replaceWithText ("kept"));
+
+    struct RefusedName
+    {
+        juce::File chosen;
+        const char* message;
+    };
+
+    const auto nameMessage = "Give the preset a name.";
+    const RefusedName cases[] {
+        { presets.getChildFile (""), nameMessage },
+        { presets.getChildFile ("."), nameMessage },
+        { presets.getChildFile (".."), nameMessage },
+        { juce::File (presets.getFullPathName() + "/.."), nameMessage }, // as a dialog may spell it
+        { presets.getChildFile (".partiva-preset"), nameMessage },
+        { presets.getChildFile ("..partiva-preset"), nameMessage },
+        { presets.getChildFile ("...PARTIVA-PRESET"), nameMessage },
+        { presets.getChildFile ("sub/dir"), "Could not save dir.partiva-preset." },
+    };
+
+    const auto before = snapshotFolder (folder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen.getFullPathName());
+        Access::lastPresetFolder (e) = presets;
+
+        choose (e, true, c.chosen);
+
+        EXPECT_EQ (rig.status(), c.message);
+        EXPECT_EQ (rig.statusColour(), palette::error);
+        EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+        EXPECT_EQ (Access::lastPresetFolder (e), presets);
+        EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    }
+
+    // Names the file system takes are saved as they are.
+    for (const char* chosen : { "....partiva-preset", ".Pad.partiva-preset", "Pad v1.2.partiva-preset" })
+    {
+        SCOPED_TRACE (chosen);
+        choose (e, true, presets.getChildFile (chosen));
+        EXPECT_EQ (rig.status(), "Saved " + juce::String (chosen).upToLastOccurrenceOf (".", false, false) + ".");
+        EXPECT_TRUE (presets.getChildFile (chosen).existsAsFile());
+    }
+}
+
 TEST_F (EditorPresetFilesTest, SavedPresetLoadsBack)
 {
     rig.apply ("layers = 3\ndef pan(index):\n    return 0.25\n");
