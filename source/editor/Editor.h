@@ -106,6 +106,9 @@ private:
     void openPresetChooser (bool save);
     void presetChooserFinished (bool save, const juce::FileChooser& chooser);
     void presetFileChosen (bool save, juce::File file);
+    void presetSaveChosen (juce::File file);
+    void askBeforeReplacing (const juce::File& file);
+    void writePresetFile (const juce::File& file);
     void presetLoaded (const juce::String& name);
     void wrapButtonClicked();
     void setWrapMode (bool wrap);
@@ -153,6 +156,7 @@ private:
     juce::ComboBox presetBox;
     juce::TextButton savePresetButton { "Save preset" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::AlertWindow> overwriteAlert;
     juce::File lastPresetFolder;
 
     juce::CodeDocument scriptDocument;
