@@ -100,4 +100,9 @@ function (partiva_patch_juce)
     partiva_patch_juce_module (juce_audio_plugin_client
         TARGETS juce_audio_plugin_client_VST3
         PATCHES vst3-private-data-size.patch)
+
+    # A window's late focus event takes the keyboard focus from the component a click gave it to.
+    partiva_patch_juce_module (juce_gui_basics
+        TARGETS juce_gui_basics
+        PATCHES focus-gain-keeps-clicked-focus.patch)
 endfunction ()
