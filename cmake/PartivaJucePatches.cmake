@@ -101,8 +101,9 @@ function (partiva_patch_juce)
         TARGETS juce_audio_plugin_client_VST3
         PATCHES vst3-private-data-size.patch)
 
-    # A window's late focus event takes the keyboard focus from the component a click gave it to.
+    # A window's late focus event takes the keyboard focus from the component a click gave it to;
+    # under Wine, a Windows window never repaints after its first picture.
     partiva_patch_juce_module (juce_gui_basics
         TARGETS juce_gui_basics
-        PATCHES focus-gain-keeps-clicked-focus.patch)
+        PATCHES focus-gain-keeps-clicked-focus.patch win32-repaint-without-vblank-wait.patch)
 endfunction ()
