@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteParameterTree.h"
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
 #include "../common/PartialsSnapshot.h"
@@ -102,6 +103,7 @@ public:
     juce::MidiKeyboardState keyboardState;           // shared with the on-screen keyboard
 
 private:
+    FiniteParameterTree finiteParameterTree { parameters }; // mends what is written into the tree
     mutable std::mutex programLock; // guards waveforms, draftText, appliedText, messageProgram
     std::array<Waveform, 2> waveforms {};
     juce::String draftText;
