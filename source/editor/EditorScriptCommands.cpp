@@ -94,7 +94,7 @@ void Editor::detachButtonClicked()
 
 void Editor::wrapButtonClicked()
 {
-    processorRef.wrapCode = wrapButton.getToggleState();
+    processorRef.setWrapCode (wrapButton.getToggleState());
     setWrapMode (processorRef.wrapCode);
 }
 
