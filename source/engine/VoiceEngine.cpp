@@ -220,6 +220,8 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
         for (int kind = 0; kind < parameterKindCount; ++kind)
             dependencies[(size_t) kind] = analyseFormula (program.script, kind);
 
+        formulaCodes.takeOver (program);
+
         for (auto& voice : voices)
             voice.formulas = FormulaCache {};
     }
@@ -249,7 +251,7 @@ float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int ki
     }
 
     bool failed = false;
-    const float result = evaluateParameterFunction (program.script, kind, inputs, layerNumber, program.seed, fallback, &failed);
+    const float result = parameterValue (kind, formulaCodes.run (program, kind, inputs, layerNumber), fallback, &failed);
 
     if (failed)
         invalidValue = true;

@@ -4,6 +4,7 @@
 #include "../common/Program.h"
 #include "../common/PartialsSnapshot.h"
 #include "EngineFormulaAnalysis.h"
+#include "EngineFormulas.h"
 #include "kernel/Kernel.h"
 #include "InterleavedTables.h"
 #include "LayerMorph.h"
@@ -109,6 +110,7 @@ private:
     ProgramWatch programWatch;
     std::array<FormulaDependencies, parameterKindCount> dependencies {};
     int formulaLayerCount = 0;
+    EngineFormulas formulaCodes;
 
     kernel::Kernel layerKernel;
     InterleavedTables interleavedTables;
