@@ -2,11 +2,9 @@
 
 #include "../common/Program.h"
 #include "../script/FormulaCode.h"
-#include "../script/Interpreter.h"
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace partiva
 {
@@ -21,34 +19,10 @@ public:
     // Re-encodes every function of a program that replaces the one seen before.
     void takeOver (const Program& program) noexcept;
 
-    // What runBytecode gives for the function of kind, for a layer number (0 for the global
-    // kinds), with the program's seed.
-    double run (const Program& program, int kind, const ScriptInputs& inputs, int layerNumber) noexcept
-    {
-        const auto k = static_cast<std::size_t> (kind);
-        const auto& code = codes[k];
-
-        if (! code.usable() || ! FormulaCode::inputsAreFinite (inputs) || layerNumber < 0 || layerNumber > maxLayers)
-            return runBytecode (program.script, program.script.functions[k], inputs, layerNumber, program.seed);
-
-        if (code.invariantsReadLayerCount() && inputs.layers != invariantsLayerCount[k])
-        {
-            std::memset (state[k], unknown, sizeof (state[k]));
-            invariantsLayerCount[k] = inputs.layers;
-        }
-
-        auto& known = state[k][layerNumber];
-        double* const values = invariants[k][layerNumber];
-
-        if (known == unknown)
-            known = code.computeInvariants (frames[k], layerNumber, inputs.layers, program.seed, values) ? ready : failed;
-
-        // Every evaluation computes the invariants, so one that is not finite fails them all.
-        if (known == failed)
-            return failedEvaluation;
-
-        return code.run (frames[k], inputs, layerNumber, program.seed, values);
-    }
+    // What runBytecode gives for the function of kind with the program's seed, for each of count
+    // layer numbers (0 for the global kinds, else 1 to 40), all with the same inputs.
+    void run (const Program& program, int kind, const ScriptInputs& inputs, const int* layerNumbers, int count,
+              double* results) noexcept;
 
 private:
     enum : std::uint8_t { unknown = 0, ready = 1, failed = 2 };

@@ -233,36 +233,77 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
     formulaLayerCount = layerCount;
 }
 
-float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
-                                    int layerNumber, float fallback) noexcept
+bool VoiceEngine::takeCached (Voice& voice, int kind, int entry, float fallback, float& value) noexcept
 {
-    const auto& reads = dependencies[(size_t) kind];
-    const int entry = layerNumber > 0 ? layerNumber - 1 : 0;
-    auto& state = voice.formulas.state[kind][entry];
-    auto& value = voice.formulas.value[kind][entry];
+    const auto state = voice.formulas.state[kind][entry];
 
-    if (reads.cacheable && state != FormulaCache::unknown)
+    if (! dependencies[(size_t) kind].cacheable || state == FormulaCache::unknown)
+        return false;
+
+    if (state == FormulaCache::valid)
     {
-        if (state == FormulaCache::valid)
-            return value;
-
+        value = voice.formulas.value[kind][entry];
+    }
+    else
+    {
         invalidValue = true;
-        return fallback;
+        value = fallback;
     }
 
+    return true;
+}
+
+float VoiceEngine::takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept
+{
     bool failed = false;
-    const float result = parameterValue (kind, formulaCodes.run (program, kind, inputs, layerNumber), fallback, &failed);
+    const float value = parameterValue (kind, result, fallback, &failed);
 
     if (failed)
         invalidValue = true;
 
-    if (reads.cacheable)
+    if (dependencies[(size_t) kind].cacheable)
     {
-        state = failed ? FormulaCache::failed : FormulaCache::valid;
-        value = result;
+        voice.formulas.state[kind][entry] = failed ? FormulaCache::failed : FormulaCache::valid;
+        voice.formulas.value[kind][entry] = value;
     }
 
-    return result;
+    return value;
+}
+
+float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                                    int layerNumber, float fallback) noexcept
+{
+    const int entry = layerNumber > 0 ? layerNumber - 1 : 0;
+    float value;
+
+    if (takeCached (voice, kind, entry, fallback, value))
+        return value;
+
+    double result;
+    formulaCodes.run (program, kind, inputs, &layerNumber, 1, &result);
+    return takeResult (voice, kind, entry, result, fallback);
+}
+
+void VoiceEngine::evaluateLayers (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                                  const ParameterSnapshot& snapshot, int layerCount) noexcept
+{
+    float* const values = formulaValues[kind - firstLayerKind];
+    int pending[maxLayers] {};
+    int count = 0;
+
+    for (int j = 0; j < layerCount; ++j)
+        if (voice.layers.stageOf (j) != EnvelopeStage::off
+            && ! takeCached (voice, kind, j, snapshot.layerValue (j, static_cast<ParameterIndex> (kind)), values[j]))
+            pending[count++] = j + 1;
+
+    double results[maxLayers];
+    formulaCodes.run (program, kind, inputs, pending, count, results);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int j = pending[i] - 1;
+        values[j] = takeResult (voice, kind, j, results[i], snapshot.layerValue (j, static_cast<ParameterIndex> (kind)));
+    }
 }
 
 void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
@@ -287,6 +328,18 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
     auto& ls = voice.layers;
     auto& memo = voice.memo;
 
+    // Every function of a per-layer kind for all sounding layers at once: they read the same
+    // inputs, and nothing depends on the order of evaluations.
+    for (int kind = firstLayerKind; kind < firstLayerKind + layerKindCount; ++kind)
+        if (dependencies[(size_t) kind].defined)
+            evaluateLayers (voice, program, kind, inputs, snapshot, kind == ratio ? std::min (layerCount, ratioLayerCount) : layerCount);
+
+    // The value of kind for layer j: its formula's, else the parameter's.
+    const auto valueOf = [&] (ParameterIndex kind, int j) noexcept
+    {
+        return dependencies[(size_t) kind].defined ? formulaValues[kind - firstLayerKind][j] : snapshot.layerValue (j, kind);
+    };
+
     for (int n = 1; n <= layerCount; ++n)
     {
         const int j = n - 1;
@@ -294,9 +347,9 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         if (ls.stageOf (j) == EnvelopeStage::off)
             continue;
 
-        const float ratioValue = n <= ratioLayerCount ? evaluate (voice, program, ratio, inputs, n, snapshot.layerValue (j, ratio)) : 1.0f;
-        const float p = evaluate (voice, program, pitch, inputs, n, snapshot.layerValue (j, pitch));
-        const float d = evaluate (voice, program, detune, inputs, n, snapshot.layerValue (j, detune));
+        const float ratioValue = n <= ratioLayerCount ? valueOf (ratio, j) : 1.0f;
+        const float p = valueOf (pitch, j);
+        const float d = valueOf (detune, j);
 
         const float exponent = ((d + p * 100.0f) + bendCents) / 1200.0f;
 
@@ -310,8 +363,8 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         const float f = ((ratioValue * voice.frequency) * memo.exp2Value[j]) / rate;
         const float fade = clampTo ((0.48f - f) * 25.0f, 0.0f, 1.0f);
 
-        const float amp = (evaluate (voice, program, gain, inputs, n, snapshot.layerValue (j, gain)) * base) * fade;
-        const float angle = (evaluate (voice, program, pan, inputs, n, snapshot.layerValue (j, pan)) + 1.0f) * quarterPi;
+        const float amp = (valueOf (gain, j) * base) * fade;
+        const float angle = (valueOf (pan, j) + 1.0f) * quarterPi;
 
         if (! memo.angleKnown[j] || memo.angleArgument[j] != bitsOf (angle))
         {
@@ -324,13 +377,13 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         ls.phaseIncrement.setTarget (j, f, jump);
         ls.gainLeft.setTarget (j, memo.cosValue[j] * amp, jump);
         ls.gainRight.setTarget (j, memo.sinValue[j] * amp, jump);
-        ls.sustain.setTarget (j, evaluate (voice, program, sustain, inputs, n, snapshot.layerValue (j, sustain)), jump);
+        ls.sustain.setTarget (j, valueOf (sustain, j), jump);
 
         float layerMorphTarget;
 
         if (layerMorphFormula)
         {
-            layerMorphTarget = evaluate (voice, program, layerMorph, inputs, n, snapshot.layerValue (j, layerMorph));
+            layerMorphTarget = valueOf (layerMorph, j);
         }
         else if (globalMorphFormula)
         {
@@ -350,9 +403,9 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
 
         ls.morph.setTarget (j, layerMorphTarget, jump);
 
-        ls.attackRate[j] = 1.0f / (evaluate (voice, program, attack, inputs, n, snapshot.layerValue (j, attack)) * rate);
-        ls.decayRate[j] = 1.0f / (evaluate (voice, program, decay, inputs, n, snapshot.layerValue (j, decay)) * rate);
-        ls.releaseRate[j] = 1.0f / (evaluate (voice, program, release, inputs, n, snapshot.layerValue (j, release)) * rate);
+        ls.attackRate[j] = 1.0f / (valueOf (attack, j) * rate);
+        ls.decayRate[j] = 1.0f / (valueOf (decay, j) * rate);
+        ls.releaseRate[j] = 1.0f / (valueOf (release, j) * rate);
 
         // The larger of the present and the target increment, so the table also suits the glide.
         const float present = ls.phaseIncrement.current[j];

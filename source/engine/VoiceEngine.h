@@ -85,6 +85,17 @@ private:
     float evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
                            int layerNumber, float fallback) noexcept;
 
+    // Evaluates the function of a per-layer kind for every layer below layerCount that is not
+    // off, into formulaValues, as evaluate would one by one.
+    void evaluateLayers (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                         const ParameterSnapshot& snapshot, int layerCount) noexcept;
+
+    // The voice's remembered value of a function that reads no time, when it has one.
+    bool takeCached (Voice& voice, int kind, int entry, float fallback, float& value) noexcept;
+
+    // A function's result as the engine uses it, remembered where the function reads no time.
+    float takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept;
+
     // Renders count samples of one voice into outLeft/outRight and returns how many it
     // sounded: all of them, or up to and including the sample in which it fell silent.
     int renderVoice (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
@@ -118,6 +129,7 @@ private:
     // Scratch of the render loop: per sample and layer the panned values, per sample their sums.
     float productsLeft[updatePeriod * maxLayers] {};
     float productsRight[updatePeriod * maxLayers] {};
+    float formulaValues[layerKindCount][maxLayers] {};   // per-layer kind, per layer: one update's formula values
     float sumsLeft[updatePeriod] {};
     float sumsRight[updatePeriod] {};
     std::uint8_t activeSamples[updatePeriod] {};

@@ -64,7 +64,20 @@ public:
     double run (double* frame, const ScriptInputs& inputs, int layerIndex, std::uint32_t seed,
                 const double* invariantValues) const noexcept
     {
-        loadInputSlots (frame, inputs, layerIndex);
+        double inputSlots[inputSlotCount];
+        loadInputSlots (inputSlots, inputs, layerIndex);
+        return run (frame, inputSlots, layerIndex, seed, invariantValues);
+    }
+
+    // The same with the input slots as loadInputSlots fills them, so that evaluations of many
+    // layers convert the inputs once; the index slot is set here.
+    double run (double* frame, const double* inputSlots, int layerIndex, std::uint32_t seed,
+                const double* invariantValues) const noexcept
+    {
+        for (int slot = 0; slot < inputSlotCount; ++slot)
+            frame[slot] = inputSlots[slot];
+
+        frame[indexSlot] = static_cast<double> (layerIndex);
 
         if (localsReadUnset != 0)
             clearLocalsReadUnset (frame);
