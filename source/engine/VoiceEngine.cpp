@@ -233,26 +233,6 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
     formulaLayerCount = layerCount;
 }
 
-bool VoiceEngine::takeCached (Voice& voice, int kind, int entry, float fallback, float& value) noexcept
-{
-    const auto state = voice.formulas.state[kind][entry];
-
-    if (! dependencies[(size_t) kind].cacheable || state == FormulaCache::unknown)
-        return false;
-
-    if (state == FormulaCache::valid)
-    {
-        value = voice.formulas.value[kind][entry];
-    }
-    else
-    {
-        invalidValue = true;
-        value = fallback;
-    }
-
-    return true;
-}
-
 float VoiceEngine::takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept
 {
     bool failed = false;
@@ -287,14 +267,27 @@ float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int ki
 void VoiceEngine::evaluateLayers (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
                                   const ParameterSnapshot& snapshot, int layerCount) noexcept
 {
-    float* const values = formulaValues[kind - firstLayerKind];
+    const auto parameter = static_cast<ParameterIndex> (kind);
+    const int slot = layerSlotOf (parameter);
     int pending[maxLayers] {};
     int count = 0;
 
-    for (int j = 0; j < layerCount; ++j)
-        if (voice.layers.stageOf (j) != EnvelopeStage::off
-            && ! takeCached (voice, kind, j, snapshot.layerValue (j, static_cast<ParameterIndex> (kind)), values[j]))
-            pending[count++] = j + 1;
+    if (dependencies[(size_t) kind].cacheable)
+    {
+        for (int j = 0; j < layerCount; ++j)
+            if (voice.layers.stageOf (j) != EnvelopeStage::off
+                && ! takeCached (voice, kind, j, snapshot.layerValue (j, parameter), formulaValues[j][slot]))
+                pending[count++] = j + 1;
+    }
+    else
+    {
+        for (int j = 0; j < layerCount; ++j)
+            if (voice.layers.stageOf (j) != EnvelopeStage::off)
+                pending[count++] = j + 1;
+    }
+
+    if (count == 0)
+        return;
 
     double results[maxLayers];
     formulaCodes.run (program, kind, inputs, pending, count, results);
@@ -302,7 +295,7 @@ void VoiceEngine::evaluateLayers (Voice& voice, const Program& program, int kind
     for (int i = 0; i < count; ++i)
     {
         const int j = pending[i] - 1;
-        values[j] = takeResult (voice, kind, j, results[i], snapshot.layerValue (j, static_cast<ParameterIndex> (kind)));
+        formulaValues[j][slot] = takeResult (voice, kind, j, results[i], snapshot.layerValue (j, parameter));
     }
 }
 
@@ -334,11 +327,10 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         if (dependencies[(size_t) kind].defined)
             evaluateLayers (voice, program, kind, inputs, snapshot, kind == ratio ? std::min (layerCount, ratioLayerCount) : layerCount);
 
-    // The value of kind for layer j: its formula's, else the parameter's.
-    const auto valueOf = [&] (ParameterIndex kind, int j) noexcept
-    {
-        return dependencies[(size_t) kind].defined ? formulaValues[kind - firstLayerKind][j] : snapshot.layerValue (j, kind);
-    };
+    bool formulaKinds[layerKindCount];
+
+    for (int k = 0; k < layerKindCount; ++k)
+        formulaKinds[k] = dependencies[(size_t) layerKindAt (k)].defined;
 
     for (int n = 1; n <= layerCount; ++n)
     {
@@ -347,9 +339,17 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         if (ls.stageOf (j) == EnvelopeStage::off)
             continue;
 
-        const float ratioValue = n <= ratioLayerCount ? valueOf (ratio, j) : 1.0f;
-        const float p = valueOf (pitch, j);
-        const float d = valueOf (detune, j);
+        // The layer's value of a kind: its formula's where the script defines one, else the parameter's.
+        const float* const rows[2] = { snapshot.values[(size_t) j].data(), formulaValues[j] };
+        const auto valueOf = [&] (ParameterIndex kind) noexcept
+        {
+            const int k = layerSlotOf (kind);
+            return rows[formulaKinds[k] ? 1 : 0][k];
+        };
+
+        const float ratioValue = n <= ratioLayerCount ? valueOf (ratio) : 1.0f;
+        const float p = valueOf (pitch);
+        const float d = valueOf (detune);
 
         const float exponent = ((d + p * 100.0f) + bendCents) / 1200.0f;
 
@@ -363,8 +363,8 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         const float f = ((ratioValue * voice.frequency) * memo.exp2Value[j]) / rate;
         const float fade = clampTo ((0.48f - f) * 25.0f, 0.0f, 1.0f);
 
-        const float amp = (valueOf (gain, j) * base) * fade;
-        const float angle = (valueOf (pan, j) + 1.0f) * quarterPi;
+        const float amp = (valueOf (gain) * base) * fade;
+        const float angle = (valueOf (pan) + 1.0f) * quarterPi;
 
         if (! memo.angleKnown[j] || memo.angleArgument[j] != bitsOf (angle))
         {
@@ -377,13 +377,13 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         ls.phaseIncrement.setTarget (j, f, jump);
         ls.gainLeft.setTarget (j, memo.cosValue[j] * amp, jump);
         ls.gainRight.setTarget (j, memo.sinValue[j] * amp, jump);
-        ls.sustain.setTarget (j, valueOf (sustain, j), jump);
+        ls.sustain.setTarget (j, valueOf (sustain), jump);
 
         float layerMorphTarget;
 
         if (layerMorphFormula)
         {
-            layerMorphTarget = valueOf (layerMorph, j);
+            layerMorphTarget = valueOf (layerMorph);
         }
         else if (globalMorphFormula)
         {
@@ -403,9 +403,9 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
 
         ls.morph.setTarget (j, layerMorphTarget, jump);
 
-        ls.attackRate[j] = 1.0f / (valueOf (attack, j) * rate);
-        ls.decayRate[j] = 1.0f / (valueOf (decay, j) * rate);
-        ls.releaseRate[j] = 1.0f / (valueOf (release, j) * rate);
+        ls.attackRate[j] = 1.0f / (valueOf (attack) * rate);
+        ls.decayRate[j] = 1.0f / (valueOf (decay) * rate);
+        ls.releaseRate[j] = 1.0f / (valueOf (release) * rate);
 
         // The larger of the present and the target increment, so the table also suits the glide.
         const float present = ls.phaseIncrement.current[j];

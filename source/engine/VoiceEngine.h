@@ -91,7 +91,25 @@ private:
                          const ParameterSnapshot& snapshot, int layerCount) noexcept;
 
     // The voice's remembered value of a function that reads no time, when it has one.
-    bool takeCached (Voice& voice, int kind, int entry, float fallback, float& value) noexcept;
+    bool takeCached (Voice& voice, int kind, int entry, float fallback, float& value) noexcept
+    {
+        const auto state = voice.formulas.state[kind][entry];
+
+        if (! dependencies[static_cast<std::size_t> (kind)].cacheable || state == FormulaCache::unknown)
+            return false;
+
+        if (state == FormulaCache::valid)
+        {
+            value = voice.formulas.value[kind][entry];
+        }
+        else
+        {
+            invalidValue = true;
+            value = fallback;
+        }
+
+        return true;
+    }
 
     // A function's result as the engine uses it, remembered where the function reads no time.
     float takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept;
@@ -129,7 +147,7 @@ private:
     // Scratch of the render loop: per sample and layer the panned values, per sample their sums.
     float productsLeft[updatePeriod * maxLayers] {};
     float productsRight[updatePeriod * maxLayers] {};
-    float formulaValues[layerKindCount][maxLayers] {};   // per-layer kind, per layer: one update's formula values
+    float formulaValues[maxLayers][layerKindCount] {};   // one update's formula values, laid out as the snapshot's
     float sumsLeft[updatePeriod] {};
     float sumsRight[updatePeriod] {};
     std::uint8_t activeSamples[updatePeriod] {};
