@@ -31,6 +31,10 @@ void EngineFormulas::takeOver (const Program& program) noexcept
 void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& inputs, const int* layerNumbers, int count,
                           double* results) noexcept
 {
+    // A batch holds at most one entry per layer number.
+    for (; count > maxLayers + 1; count -= maxLayers + 1, layerNumbers += maxLayers + 1, results += maxLayers + 1)
+        run (program, kind, inputs, layerNumbers, maxLayers + 1, results);
+
     const auto k = static_cast<std::size_t> (kind);
     const auto& code = codes[k];
     const auto& script = program.script;
@@ -49,9 +53,10 @@ void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& 
         invariantsLayerCount[k] = inputs.layers;
     }
 
-    double inputSlots[inputSlotCount];
-    loadInputSlots (inputSlots, inputs, 0);
+    // The invariants of every layer first, then one run through all layers that can succeed.
     double* const frame = frames[k];
+    int runnable[maxLayers + 1];
+    int runnableCount = 0;
 
     for (int i = 0; i < count; ++i)
     {
@@ -64,14 +69,37 @@ void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& 
         }
 
         auto& known = state[k][layer];
-        double* const values = invariants[k][layer];
 
         if (known == unknown)
-            known = code.computeInvariants (frame, layer, inputs.layers, program.seed, values) ? ready : failed;
+            known = code.computeInvariants (frame, layer, inputs.layers, program.seed, invariants[k][layer]) ? ready : failed;
 
         // Every evaluation computes the invariants, so one that is not finite fails them all.
-        results[i] = known == ready ? code.run (frame, inputSlots, layer, program.seed, values) : failedEvaluation;
+        if (known == ready)
+            runnable[runnableCount++] = i;
+        else
+            results[i] = failedEvaluation;
     }
+
+    double inputSlots[inputSlotCount];
+    loadInputSlots (inputSlots, inputs, 0);
+
+    if (runnableCount == count)
+    {
+        code.runLayers (frame, inputSlots, layerNumbers, count, program.seed, invariants[k][0], FormulaCode::maxInvariants, results);
+        return;
+    }
+
+    int runnableLayers[maxLayers + 1];
+    double runnableResults[maxLayers + 1];
+
+    for (int r = 0; r < runnableCount; ++r)
+        runnableLayers[r] = layerNumbers[runnable[r]];
+
+    code.runLayers (frame, inputSlots, runnableLayers, runnableCount, program.seed, invariants[k][0], FormulaCode::maxInvariants,
+                    runnableResults);
+
+    for (int r = 0; r < runnableCount; ++r)
+        results[runnable[r]] = runnableResults[r];
 }
 
 } // namespace partiva

@@ -233,23 +233,6 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
     formulaLayerCount = layerCount;
 }
 
-float VoiceEngine::takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept
-{
-    bool failed = false;
-    const float value = parameterValue (kind, result, fallback, &failed);
-
-    if (failed)
-        invalidValue = true;
-
-    if (dependencies[(size_t) kind].cacheable)
-    {
-        voice.formulas.state[kind][entry] = failed ? FormulaCache::failed : FormulaCache::valid;
-        voice.formulas.value[kind][entry] = value;
-    }
-
-    return value;
-}
-
 float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
                                     int layerNumber, float fallback) noexcept
 {

@@ -3,6 +3,7 @@
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
 #include "../common/PartialsSnapshot.h"
+#include "../script/Interpreter.h"
 #include "EngineFormulaAnalysis.h"
 #include "EngineFormulas.h"
 #include "kernel/Kernel.h"
@@ -112,7 +113,22 @@ private:
     }
 
     // A function's result as the engine uses it, remembered where the function reads no time.
-    float takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept;
+    float takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept
+    {
+        bool failed = false;
+        const float value = parameterValue (kind, result, fallback, &failed);
+
+        if (failed)
+            invalidValue = true;
+
+        if (dependencies[static_cast<std::size_t> (kind)].cacheable)
+        {
+            voice.formulas.state[kind][entry] = failed ? FormulaCache::failed : FormulaCache::valid;
+            voice.formulas.value[kind][entry] = value;
+        }
+
+        return value;
+    }
 
     // Renders count samples of one voice into outLeft/outRight and returns how many it
     // sounded: all of them, or up to and including the sample in which it fell silent.

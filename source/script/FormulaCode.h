@@ -56,38 +56,26 @@ public:
     void prepareFrame (double* frame) const noexcept;
 
     // Computes the invariants of one layer for a layer count. False when one of them is not
-    // finite, so that every evaluation of that layer fails.
+    // finite, so that every evaluation of that layer fails. Of the frame's slots only the index
+    // slot is left changed, so inputs placed for runLayers stay in place.
     bool computeInvariants (double* frame, int layerIndex, int layerCount, std::uint32_t seed, double* values) const noexcept;
 
-    // Evaluates the function as runBytecode does, given the layer's invariants. The inputs must
-    // be finite (see inputsAreFinite); other inputs need runBytecode.
+    // The evaluations of one update: the function as runBytecode runs it for each of count layer
+    // numbers, with the same inputs. inputSlots are the input slots as loadInputSlots fills them
+    // (the index slot aside); a layer's invariants are invariantTable[layer * invariantStride]
+    // on. The inputs must be finite (see inputsAreFinite); other inputs need runBytecode.
+    void runLayers (double* frame, const double* inputSlots, const int* layerNumbers, int count, std::uint32_t seed,
+                    const double* invariantTable, int invariantStride, double* results) const noexcept;
+
+    // One evaluation: runLayers for a single layer.
     double run (double* frame, const ScriptInputs& inputs, int layerIndex, std::uint32_t seed,
                 const double* invariantValues) const noexcept
     {
         double inputSlots[inputSlotCount];
         loadInputSlots (inputSlots, inputs, layerIndex);
-        return run (frame, inputSlots, layerIndex, seed, invariantValues);
-    }
-
-    // The same with the input slots as loadInputSlots fills them, so that evaluations of many
-    // layers convert the inputs once; the index slot is set here.
-    double run (double* frame, const double* inputSlots, int layerIndex, std::uint32_t seed,
-                const double* invariantValues) const noexcept
-    {
-        for (int slot = 0; slot < inputSlotCount; ++slot)
-            frame[slot] = inputSlots[slot];
-
-        frame[indexSlot] = static_cast<double> (layerIndex);
-
-        if (localsReadUnset != 0)
-            clearLocalsReadUnset (frame);
-
-        double* const placed = frame + slotCount + constantCount;
-
-        for (int j = 0; j < invariants; ++j)
-            placed[j] = invariantValues[j];
-
-        return runOperations (operations.data(), mainBegin, frame, effectiveSeed (seed), layerIndex);
+        double result;
+        runLayers (frame, inputSlots, &layerIndex, 1, seed, invariantValues, 0, &result);
+        return result;
     }
 
     static bool inputsAreFinite (const ScriptInputs& inputs) noexcept
@@ -102,17 +90,18 @@ public:
 private:
     friend class FormulaCodeBuilder;
 
-    std::uint32_t effectiveSeed (std::uint32_t seed) const noexcept { return hasOwnSeed ? ownSeed : seed; }
-    void clearLocalsReadUnset (double* frame) const noexcept;
+    struct Batch;
 
-    // Runs the operations from start until one of them ends the evaluation.
-    static double runOperations (const FormulaOperation* code, int start, double* frame, std::uint32_t seed,
-                                 int layerIndex) noexcept;
+    std::uint32_t effectiveSeed (std::uint32_t seed) const noexcept { return hasOwnSeed ? ownSeed : seed; }
+
+    // Runs the prelude (batch null) until its end, or run's operations for every layer of a batch.
+    double runOperations (double* frame, std::uint32_t seed, int layerIndex, const Batch* batch) const noexcept;
 
     std::array<FormulaOperation, maxOperations> operations {};
     std::array<double, maxFunctionInstructions> constants {};
     std::array<std::uint16_t, maxInvariants> invariantPositions {};   // where the prelude leaves each
     std::uint32_t localsReadUnset = 0;   // bit per slot: may be read before it is set, so starts as NaN
+    bool writesInputSlots = false;       // run's operations store into an input slot
     std::uint32_t ownSeed = 0;
     std::int16_t mainBegin = 0;          // the operations from here are run's; the prelude comes first
     std::int16_t constantCount = 0;

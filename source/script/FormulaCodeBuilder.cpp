@@ -471,6 +471,10 @@ private:
 
         const int producer = lastProducer;
         const Value target { Place::slot, static_cast<std::uint16_t> (slot) };
+
+        if (slot < inputSlotCount)
+            code.writesInputSlots = true;
+
         aliased &= ~bit (slot);
         slotsWritten |= bit (slot);
 
@@ -694,6 +698,7 @@ bool FormulaCode::build (const CompiledScript& script, FunctionRange range, bool
     // Only what the builder counts on starts afresh; it overwrites the arrays as far as it uses them.
     ready = false;
     localsReadUnset = 0;
+    writesInputSlots = false;
     mainBegin = 0;
     constantCount = 0;
     invariants = 0;

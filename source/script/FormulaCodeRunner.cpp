@@ -12,15 +12,75 @@
 namespace partiva
 {
 
+// The layers that one call of runOperations evaluates, one after another.
+struct FormulaCode::Batch
+{
+    const double* inputSlots;
+    const int* layerNumbers;
+    int count;
+    const double* invariantTable;
+    int invariantStride;
+    double* results;
+};
+
 PARTIVA_BEGIN_LABEL_ADDRESSES
 
 // Values are checked as runBytecode checks them: every result that could be non-finite is
-// recorded, and the end fails when one was.
-PARTIVA_KEEP_DISPATCH_APART double FormulaCode::runOperations (const FormulaOperation* code, int start, double* v,
-                                                               std::uint32_t seed, int layerIndex) noexcept
+// recorded, and the end of an evaluation fails when one was. A batch goes from the end of one
+// layer's evaluation straight to the start of the next one's, without leaving this function.
+PARTIVA_KEEP_DISPATCH_APART double FormulaCode::runOperations (double* v, std::uint32_t seed, int layerIndex,
+                                                               const Batch* batch) const noexcept
 {
-    const FormulaOperation* op = code + start;
+    const FormulaOperation* const code = operations.data();
+    const FormulaOperation* op = code;
     std::uint64_t nonFinite = 0;
+    int done = 0;
+
+    // Sets the frame up for the batch's next layer and points op at run's first operation.
+    const auto startLayer = [&]() noexcept
+    {
+        layerIndex = batch->layerNumbers[done];
+
+        if (writesInputSlots)
+            for (int slot = 0; slot < inputSlotCount; ++slot)
+                v[slot] = batch->inputSlots[slot];
+
+        v[indexSlot] = static_cast<double> (layerIndex);
+
+        if (localsReadUnset != 0)
+            for (int slot = inputSlotCount; slot < slotCount; ++slot)
+                if ((localsReadUnset & (1u << slot)) != 0)
+                    v[slot] = failedEvaluation;
+
+        const double* const given = batch->invariantTable + layerIndex * batch->invariantStride;
+        double* const placed = v + slotCount + constantCount;
+
+        for (int j = 0; j < invariants; ++j)
+            placed[j] = given[j];
+
+        nonFinite = 0;
+        op = code + mainBegin;
+    };
+
+    // The result of the layer in hand; false when the batch is done.
+    const auto finishLayer = [&] (double result) noexcept
+    {
+        batch->results[done++] = result;
+
+        if (done == batch->count)
+            return false;
+
+        startLayer();
+        return true;
+    };
+
+    if (batch != nullptr)
+    {
+        if (batch->count <= 0)
+            return 0.0;
+
+        startLayer();
+    }
 
     // One handler per operation, in the order of FormulaOperationCode.
 #if PARTIVA_THREADED_DISPATCH
@@ -105,9 +165,18 @@ PARTIVA_HANDLER (jumpIfNotZero)
         PARTIVA_DISPATCH;
     }
     PARTIVA_NEXT;
-PARTIVA_HANDLER (returnValue)   return allFinite (nonFinite) ? v[op->a] : failedEvaluation;
+PARTIVA_HANDLER (returnValue)
+    if (finishLayer (allFinite (nonFinite) ? v[op->a] : failedEvaluation))
+        PARTIVA_DISPATCH;
+    return 0.0;
+PARTIVA_HANDLER (fail)
+    if (batch == nullptr)
+        return failedEvaluation;
+
+    if (finishLayer (failedEvaluation))
+        PARTIVA_DISPATCH;
+    return 0.0;
 PARTIVA_HANDLER (endPrelude)    return allFinite (nonFinite) ? 0.0 : failedEvaluation;
-PARTIVA_HANDLER (fail)          return failedEvaluation;
 
 #if ! PARTIVA_THREADED_DISPATCH
         default:                return failedEvaluation;
@@ -132,11 +201,13 @@ void FormulaCode::prepareFrame (double* frame) const noexcept
 bool FormulaCode::computeInvariants (double* frame, int layerIndex, int layerCount, std::uint32_t seed, double* values) const noexcept
 {
     // The prelude reads no time and no pitch: only the layer number and the layer count.
-    ScriptInputs inputs;
-    inputs.layers = layerCount;
-    loadInputSlots (frame, inputs, layerIndex);
+    const double placedLayerCount = frame[layersSlot];
+    frame[indexSlot] = static_cast<double> (layerIndex);
+    frame[layersSlot] = static_cast<double> (layerCount);
+    const bool finite = isFiniteValue (runOperations (frame, effectiveSeed (seed), layerIndex, nullptr));
+    frame[layersSlot] = placedLayerCount;
 
-    if (! isFiniteValue (runOperations (operations.data(), 0, frame, effectiveSeed (seed), layerIndex)))
+    if (! finite)
         return false;
 
     for (int j = 0; j < invariants; ++j)
@@ -145,11 +216,14 @@ bool FormulaCode::computeInvariants (double* frame, int layerIndex, int layerCou
     return true;
 }
 
-void FormulaCode::clearLocalsReadUnset (double* frame) const noexcept
+void FormulaCode::runLayers (double* frame, const double* inputSlots, const int* layerNumbers, int count, std::uint32_t seed,
+                             const double* invariantTable, int invariantStride, double* results) const noexcept
 {
-    for (int slot = inputSlotCount; slot < slotCount; ++slot)
-        if ((localsReadUnset & (1u << slot)) != 0)
-            frame[slot] = failedEvaluation;
+    for (int slot = 0; slot < inputSlotCount; ++slot)
+        frame[slot] = inputSlots[slot];
+
+    const Batch batch { inputSlots, layerNumbers, count, invariantTable, invariantStride, results };
+    runOperations (frame, effectiveSeed (seed), 0, &batch);
 }
 
 } // namespace partiva
