@@ -6,6 +6,7 @@
 #include "script/CompileScript.h"
 #include "script/FormulaCode.h"
 #include "script/Interpreter.h"
+#include "common/ScriptInputSlots.h"
 #include "support/AllocationCounter.h"
 #include "support/FactoryPresetFiles.h"
 
@@ -94,12 +95,15 @@ std::vector<ScriptInputs> inputVariety()
     return all;
 }
 
-// Compares both encodings with runBytecode for a range, over layers, inputs and seeds. The
+// Compares both encodings with runBytecode for a range, over layers, inputs and seeds: each
+// layer on its own, and all layers of an update in one batch as the engine runs them. The
 // invariants are computed once per layer and layer count and reused for every time, as the
 // engine does. Returns the first difference, or an empty text.
 std::string compareWithInterpreter (const CompiledScript& script, FunctionRange range, bool mustBeUsable = true)
 {
     static const auto inputs = inputVariety();
+    const int layerNumbers[] = { 0, 1, 2, 3, 7, 40 };
+    constexpr int layerCount = (int) std::size (layerNumbers);
 
     for (const bool withInvariants : { false, true })
     {
@@ -115,28 +119,53 @@ std::string compareWithInterpreter (const CompiledScript& script, FunctionRange 
 
         std::vector<double> frame (FormulaCode::frameCapacity, 12345.0);
         code->prepareFrame (frame.data());
+        const std::string mode = withInvariants ? "with invariants, " : "without invariants, ";
 
         for (const std::uint32_t seed : { 0u, 1u, 806u })
-            for (const int layer : { 0, 1, 2, 3, 7, 40 })
-                for (const int layers : { 1, 7, 40 })
+            for (const int layers : { 1, 7, 40 })
+            {
+                // Indexed by the layer number, as the engine keeps them.
+                std::vector<double> table ((maxLayers + 1) * FormulaCode::maxInvariants);
+                bool prepared[maxLayers + 1] {};
+
+                for (const int layer : layerNumbers)
+                    prepared[layer] = code->computeInvariants (frame.data(), layer, layers, seed,
+                                                               table.data() + layer * FormulaCode::maxInvariants);
+
+                for (const auto& given : inputs)
                 {
-                    double invariants[FormulaCode::maxInvariants] {};
-                    const bool prepared = code->computeInvariants (frame.data(), layer, layers, seed, invariants);
+                    if (given.layers != layers)
+                        continue;
 
-                    for (const auto& given : inputs)
+                    int batchLayers[layerCount];
+                    double batchResults[layerCount];
+                    int batched = 0;
+
+                    for (const int layer : layerNumbers)
                     {
-                        if (given.layers != layers)
-                            continue;
-
                         const double expected = runBytecode (script, range, given, layer, seed);
-                        const double actual = prepared ? code->run (frame.data(), given, layer, seed, invariants) : notANumber;
+                        const double* const invariants = table.data() + layer * FormulaCode::maxInvariants;
+                        const double actual = prepared[layer] ? code->run (frame.data(), given, layer, seed, invariants) : notANumber;
 
                         if (! sameResult (actual, expected))
-                            return std::string (withInvariants ? "with" : "without") + " invariants, "
-                                 + describe (given, layer, seed) + ": " + std::to_string (actual) + " instead of "
-                                 + std::to_string (expected) + (prepared ? "" : " (invariants failed)");
+                            return mode + describe (given, layer, seed) + ": " + std::to_string (actual) + " instead of "
+                                 + std::to_string (expected) + (prepared[layer] ? "" : " (invariants failed)");
+
+                        if (prepared[layer])
+                            batchLayers[batched++] = layer;
                     }
+
+                    double inputSlots[inputSlotCount];
+                    loadInputSlots (inputSlots, given, 0);
+                    code->runLayers (frame.data(), inputSlots, batchLayers, batched, seed, table.data(),
+                                     FormulaCode::maxInvariants, batchResults);
+
+                    for (int b = 0; b < batched; ++b)
+                        if (! sameResult (batchResults[b], runBytecode (script, range, given, batchLayers[b], seed)))
+                            return mode + "in a batch, " + describe (given, batchLayers[b], seed) + ": "
+                                 + std::to_string (batchResults[b]);
                 }
+            }
     }
 
     return {};
