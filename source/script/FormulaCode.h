@@ -30,7 +30,7 @@ struct FormulaOperation
 //
 // Built with layer invariants, the operations that every evaluation runs and that depend on
 // nothing but constants, the layer number, the layer count and rand are taken out into a
-// prelude: computeInvariants runs it once for a layer, and run then only does the rest.
+// prelude: computeInvariants runs it once for a layer, and runLayers then only does the rest.
 //
 // A plain value of fixed size: building allocates nothing, so the audio thread may build it.
 class FormulaCode
@@ -50,8 +50,8 @@ public:
     int invariantCount() const noexcept { return invariants; }
     bool invariantsReadLayerCount() const noexcept { return preludeReadsLayerCount; }
 
-    // The frame that computeInvariants and run work in: frameCapacity doubles, given the code's
-    // constants by prepareFrame once, where they stay from one evaluation to the next.
+    // The frame that computeInvariants and runLayers work in: frameCapacity doubles, given the
+    // code's constants by prepareFrame once, where they stay from one evaluation to the next.
     static constexpr int frameCapacity = slotCount + 2 * maxFunctionInstructions + maxInvariants;
     void prepareFrame (double* frame) const noexcept;
 
@@ -78,6 +78,7 @@ public:
         return result;
     }
 
+    // Whether ltime, gtime and pitch are finite; the layer number and count always are.
     static bool inputsAreFinite (const ScriptInputs& inputs) noexcept
     {
         return isFiniteValue (inputs.ltime) && isFiniteValue (inputs.gtime) && isFiniteValue (static_cast<double> (inputs.pitch));
@@ -97,15 +98,15 @@ private:
     // Runs the prelude (batch null) until its end, or run's operations for every layer of a batch.
     double runOperations (double* frame, std::uint32_t seed, int layerIndex, const Batch* batch) const noexcept;
 
-    std::array<FormulaOperation, maxOperations> operations {};
+    std::array<FormulaOperation, maxOperations> operations {};           // the prelude, then run's
     std::array<double, maxFunctionInstructions> constants {};
     std::array<std::uint16_t, maxInvariants> invariantPositions {};   // where the prelude leaves each
     std::uint32_t localsReadUnset = 0;   // bit per slot: may be read before it is set, so starts as NaN
-    bool writesInputSlots = false;       // run's operations store into an input slot
-    std::uint32_t ownSeed = 0;
-    std::int16_t mainBegin = 0;          // the operations from here are run's; the prelude comes first
+    std::uint32_t ownSeed = 0;           // the script's seed, used while hasOwnSeed is set
+    std::int16_t mainBegin = 0;          // the first of run's operations
     std::int16_t constantCount = 0;
     std::int16_t invariants = 0;
+    bool writesInputSlots = false;       // run's operations store into an input slot
     bool preludeReadsLayerCount = false;
     bool hasOwnSeed = false;
     bool ready = false;

@@ -2,6 +2,7 @@
 
 #include "Builtins.h"
 #include "FormulaOperationCode.h"
+#include "InstructionCheck.h"
 #include "ScriptArithmetic.h"
 #include "../common/ScriptInputSlots.h"
 
@@ -45,11 +46,6 @@ Value decode (std::uint16_t encoded) noexcept
 constexpr std::uint32_t bit (int slot) noexcept { return 1u << slot; }
 
 constexpr std::uint32_t inputSlotBits = (1u << inputSlotCount) - 1;
-
-bool isJump (OpCode op) noexcept
-{
-    return op == OpCode::jump || op == OpCode::jumpIfFalse || op == OpCode::andJump || op == OpCode::orJump;
-}
 
 // The operation of a bytecode that pops its operands and pushes one result.
 Code computingCode (OpCode op, int operand) noexcept
@@ -120,6 +116,7 @@ public:
     bool build() noexcept
     {
         length = end - begin;
+
         if (! (checkInstructions() && traceStack() && emitOperations()))
             return false;
 
@@ -134,7 +131,7 @@ private:
 
     int jumpDestination (int i) const noexcept { return at (i).operand - begin; }
 
-    // Everything runBytecode could refuse at run time, and non-finite constants, make the whole
+    // Anything the compiler cannot write, and constants that are not finite, make the whole
     // function go to runBytecode instead.
     bool checkInstructions() const noexcept
     {
@@ -142,38 +139,9 @@ private:
             return false;
 
         for (int i = 0; i < length; ++i)
-        {
-            const auto& instruction = at (i);
-            const auto operand = instruction.operand;
-
-            switch (instruction.opcode)
-            {
-                case OpCode::pushConstant:
-                    if (! isFiniteValue (instruction.immediate))
-                        return false;
-                    break;
-
-                case OpCode::loadSlot:
-                case OpCode::storeSlot:
-                    if (operand < 0 || operand >= slotCount)
-                        return false;
-                    break;
-
-                case OpCode::callBuiltin:
-                    if (operand < 0 || operand >= builtinCount)
-                        return false;
-                    break;
-
-                default:
-                    if (static_cast<int> (instruction.opcode) > static_cast<int> (OpCode::returnValue))
-                        return false;
-
-                    if (isJump (instruction.opcode)
-                        && (operand < begin + i + 1 || operand > end))
-                        return false;
-                    break;
-            }
-        }
+            if (! isWellFormedInstruction (script, { begin, end }, begin + i)
+                || (at (i).opcode == OpCode::pushConstant && ! isFiniteValue (at (i).immediate)))
+                return false;
 
         return true;
     }
@@ -261,7 +229,7 @@ private:
             if (! ok)
                 return false;
 
-            if (isJump (instruction.opcode))
+            if (isJumpOpCode (instruction.opcode))
             {
                 const int destination = jumpDestination (i);
                 furthestJump = destination > furthestJump ? destination : furthestJump;

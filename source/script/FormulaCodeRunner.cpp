@@ -104,18 +104,18 @@ PARTIVA_KEEP_DISPATCH_APART double FormulaCode::runOperations (double* v, std::u
 
     #define PARTIVA_HANDLER(name) name:
     #define PARTIVA_DISPATCH goto *handlers[op->code]
-    #define PARTIVA_NEXT ++op; PARTIVA_DISPATCH
 
     PARTIVA_DISPATCH;
 #else
     #define PARTIVA_HANDLER(name) case FormulaOperationCode::name:
     #define PARTIVA_DISPATCH continue
-    #define PARTIVA_NEXT ++op; PARTIVA_DISPATCH
 
     for (;;)
     switch (static_cast<FormulaOperationCode> (op->code))
     {
 #endif
+
+    #define PARTIVA_NEXT ++op; PARTIVA_DISPATCH
 
     // Both end in the dispatch of the next operation.
     #define PARTIVA_CHECKED(expression) \

@@ -5,6 +5,7 @@
 #include "script/Builtins.h"
 #include "script/CompileScript.h"
 #include "script/FormulaCode.h"
+#include "script/InstructionCheck.h"
 #include "script/Interpreter.h"
 #include "common/ScriptInputSlots.h"
 #include "support/AllocationCounter.h"
@@ -41,11 +42,6 @@ int rowOf (const char* name, int arity)
 
 Instruction callOf (const char* name, int arity) { return op (OpCode::callBuiltin, rowOf (name, arity)); }
 
-bool jumps (OpCode code)
-{
-    return code == OpCode::jump || code == OpCode::jumpIfFalse || code == OpCode::andJump || code == OpCode::orJump;
-}
-
 // Places code, written as if it began at instruction 0, at an offset of a script and returns
 // its range.
 FunctionRange placeCode (CompiledScript& script, const Code& code, int at = 0)
@@ -54,7 +50,7 @@ FunctionRange placeCode (CompiledScript& script, const Code& code, int at = 0)
     {
         auto instruction = code[i];
 
-        if (jumps (instruction.opcode))
+        if (isJumpOpCode (instruction.opcode))
             instruction.operand += at;
 
         script.instructions[(size_t) at + i] = instruction;
