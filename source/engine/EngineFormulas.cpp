@@ -9,23 +9,36 @@
 namespace partiva
 {
 
-void EngineFormulas::takeOver (const Program& program) noexcept
+void EngineFormulas::takeOver() noexcept
+{
+    for (auto& code : codes)
+        code.clear();
+
+    // The layers assignment is evaluated when a script is applied, never here.
+    pending = ((1u << parameterKindCount) - 1) & ~(1u << ParameterIndex::layers);
+    std::memset (state, unknown, sizeof (state));
+}
+
+void EngineFormulas::buildPending (const Program& program, int most) noexcept
 {
     const auto& script = program.script;
 
-    // The layers assignment is evaluated when a script is applied, never here.
-    for (int kind = 0; kind < parameterKindCount; ++kind)
+    for (int kind = 0; kind < parameterKindCount && pending != 0 && most > 0; ++kind)
     {
+        if ((pending & (1u << kind)) == 0)
+            continue;
+
+        pending &= ~(1u << kind);
         const auto range = script.functions[(size_t) kind];
-        auto& code = codes[(size_t) kind];
 
-        if (kind != ParameterIndex::layers && range.begin != range.end && code.build (script, range, true))
-            code.prepareFrame (frames[kind]);
-        else
-            code.clear();
+        if (range.begin != range.end)
+        {
+            --most;
+
+            if (codes[(size_t) kind].build (script, range, true))
+                codes[(size_t) kind].prepareFrame (frames[kind]);
+        }
     }
-
-    std::memset (state, unknown, sizeof (state));
 }
 
 void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& inputs, const int* layerNumbers, int count,

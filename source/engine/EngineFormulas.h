@@ -16,8 +16,13 @@ namespace partiva
 class EngineFormulas
 {
 public:
-    // Re-encodes every function of a program that replaces the one seen before.
-    void takeOver (const Program& program) noexcept;
+    // Forgets the functions of the program seen before; until buildPending has re-encoded a
+    // function of the new one, run evaluates it with runBytecode.
+    void takeOver() noexcept;
+
+    // Re-encodes up to most of the program's functions that takeOver left for later. A function
+    // takes some microseconds, so a new program is spread over the next blocks.
+    void buildPending (const Program& program, int most) noexcept;
 
     // What runBytecode gives for the function of kind with the program's seed, for each of count
     // layer numbers (0 for the global kinds, else 1 to 40), all with the same inputs.
@@ -28,6 +33,7 @@ private:
     enum : std::uint8_t { unknown = 0, ready = 1, failed = 2 };
 
     std::array<FormulaCode, parameterKindCount> codes {};
+    std::uint32_t pending = 0;   // bit per kind: still to be re-encoded
     double frames[parameterKindCount][FormulaCode::frameCapacity] {};
 
     // Indexed by the layer number, 0 to 40.

@@ -220,7 +220,7 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
         for (int kind = 0; kind < parameterKindCount; ++kind)
             dependencies[(size_t) kind] = analyseFormula (program.script, kind);
 
-        formulaCodes.takeOver (program);
+        formulaCodes.takeOver();
 
         for (auto& voice : voices)
             voice.formulas = FormulaCache {};
@@ -231,6 +231,9 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
     }
 
     formulaLayerCount = layerCount;
+
+    // One function of a new program a block keeps the work of a program change small.
+    formulaCodes.buildPending (program, 1);
 }
 
 float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,

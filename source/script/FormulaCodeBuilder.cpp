@@ -120,6 +120,12 @@ public:
         if (! (checkInstructions() && traceStack() && emitOperations()))
             return false;
 
+        // Both frames must fit: the prelude's results, or the invariants and the stack depths.
+        const int frameEnd = slotCount + code.constantCount + (invariantCount + maxDepth > preludeResults ? invariantCount + maxDepth : preludeResults);
+
+        if (frameEnd > FormulaCode::frameCapacity)
+            return false;
+
         assemble();
         return true;
     }
@@ -168,7 +174,11 @@ private:
     bool traceStack() noexcept
     {
         for (int i = 0; i <= length; ++i)
+        {
             depthAt[i] = -1;
+            jumpedTo[i] = false;
+            fallsInto[i] = false;
+        }
 
         depthAt[0] = 0;
         setAt[0] = inputSlotBits;
@@ -312,6 +322,7 @@ private:
         o.b = encode (b);
         o.c = encode (c);
         o.extra = static_cast<std::uint16_t> (extra);
+        invariantOf[preludeResults] = -1;
         stack[depth++] = { Place::prelude, static_cast<std::uint16_t> (preludeResults++) };
         return true;
     }
@@ -529,9 +540,6 @@ private:
 
     bool emitOperations() noexcept
     {
-        for (auto& entry : invariantOf)
-            entry = -1;
-
         for (int i = 0; i <= length; ++i)
         {
             if (depthAt[i] < 0)
@@ -637,19 +645,20 @@ private:
     int length = 0;
 
     // Per instruction, and for the end of the range at index length.
-    std::int16_t depthAt[maxLength + 1] {};
-    std::uint32_t setAt[maxLength + 1] {};
-    bool jumpedTo[maxLength + 1] {};
-    bool fallsInto[maxLength + 1] {};
-    bool alwaysRuns[maxLength] {};
-    std::int16_t mainAt[maxLength + 1] {};
+    // Only the entries up to length are used; each walk sets them before it reads them.
+    std::int16_t depthAt[maxLength + 1];
+    std::uint32_t setAt[maxLength + 1];
+    bool jumpedTo[maxLength + 1];
+    bool fallsInto[maxLength + 1];
+    bool alwaysRuns[maxLength];
+    std::int16_t mainAt[maxLength + 1];
     int maxDepth = 0;
     std::uint32_t storedConditionally = 0;
 
     // The stack of places, and what the slots stand for.
-    Value stack[maxLength + 1] {};
+    Value stack[maxLength + 1];
     int depth = 0;
-    Value alias[slotCount] {};
+    Value alias[slotCount];
     std::uint32_t aliased = 0;
     std::uint32_t slotsWritten = 0;
 
@@ -657,7 +666,7 @@ private:
     int lastProducer = -1;
     int preludeCount = 0;
     int preludeResults = 0;
-    std::int16_t invariantOf[maxLength] {};
+    std::int16_t invariantOf[maxLength];
     int invariantCount = 0;
 };
 

@@ -75,13 +75,15 @@ TEST (EngineFormulas, EveryResultIsTheInterpretersWhileInputsAndLayerCountChange
     auto program = makeProgram (WaveformShape::sine, WaveformShape::saw);
     ASSERT_EQ (compileInto (*program, layerCountAndTime), "");
     auto formulas = std::make_unique<EngineFormulas>();
-    formulas->takeOver (*program);
+    formulas->takeOver();
 
     ScriptInputs inputs;
     inputs.pitch = 61.5f;
 
-    for (const int layers : { 40, 7, 7, 1, 40, 13 })
+    // The functions are re-encoded one at a time, as over the first blocks of a new program.
+    for (const int layers : { 40, 7, 7, 1, 40, 13, 40, 2, 40 })
     {
+        formulas->buildPending (*program, 1);
         for (const double ltime : { 0.0, 0.25, 0.75, 3.0 })
         {
             inputs.layers = layers;
@@ -108,7 +110,8 @@ TEST (EngineFormulas, ANewProgramReplacesEveryInvariant)
 
     for (const Program* program : { first.get(), second.get(), reseeded.get(), first.get() })
     {
-        formulas->takeOver (*program);
+        formulas->takeOver();
+        formulas->buildPending (*program, parameterKindCount);
         EXPECT_EQ (compareAllLayers (*formulas, *program, inputs), "");
     }
 }
@@ -128,7 +131,8 @@ TEST (EngineFormulas, CodeThatCannotBeReEncodedRunsInTheInterpreter)
     program->script.functions[ParameterIndex::pan] = { at, at + 3 };
 
     auto formulas = std::make_unique<EngineFormulas>();
-    formulas->takeOver (*program);
+    formulas->takeOver();
+    formulas->buildPending (*program, parameterKindCount);
     ScriptInputs inputs;
     inputs.layers = 40;
 
