@@ -460,10 +460,12 @@ private:
         if (! keepReadsOf (slot))
             return false;
 
-        // The operation that computed the value writes it to the slot itself.
+        // The operation that computed the value writes it to the slot itself; it produces the
+        // top of the stack no more.
         if (producer >= 0 && producer == mainCount - 1 && value == depthValue (depth))
         {
             mainOperation (producer).target = encode (target);
+            lastProducer = -1;
             return true;
         }
 

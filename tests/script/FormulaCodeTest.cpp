@@ -188,6 +188,8 @@ std::vector<CodeCase> everyOperation()
         { "input slot overwritten", { load (0), store (1), load (1), load (4), op (OpCode::add), ret() } },
         { "index slot overwritten by an invariant", { load (4), push (3.0), op (OpCode::multiply), store (1), load (1), load (0),
                                                       op (OpCode::add), ret() } },
+        { "two values stored one after the other", { load (0), push (1.0), op (OpCode::add), load (0), push (2.0), op (OpCode::add),
+                                                     store (5), store (6), load (5), load (6), op (OpCode::divide), ret() } },
         { "slot copied to a slot", { load (1), store (7), load (7), store (8), load (8), load (0), op (OpCode::subtract), ret() } },
         { "negate", { load (0), op (OpCode::negate), push (0.0), op (OpCode::negate), op (OpCode::add), ret() } },
         { "negated constants", { push (0.17), op (OpCode::negate), push (0.0), op (OpCode::negate), op (OpCode::negate),
@@ -470,6 +472,148 @@ TEST (FormulaCode, RandomScriptsGiveTheInterpretersBits)
     }
 
     EXPECT_GT (compiled, 1000);
+}
+
+// Random bytecode beyond what the compiler writes, yet with one stack depth at every
+// instruction: stores and loads of any slot in the middle of an expression, branches that give a
+// value, short circuits, returns with values left below, dead code.
+class BytecodeWriter
+{
+public:
+    explicit BytecodeWriter (unsigned seed) : random (seed) {}
+
+    Code function()
+    {
+        code.clear();
+        value (0);
+        code.push_back (ret());
+
+        if (pick (4) == 0)
+            code.push_back (push (3.0));
+
+        return code;
+    }
+
+private:
+    int pick (int count) { return (int) (random() % (unsigned) count); }
+
+    int at() const { return (int) code.size(); }
+
+    void value (int nesting)
+    {
+        static const double constants[] = { 0.0, 1.0, 2.5, -0.0, 1e308, 1e-320, 0.17, 40.0 };
+        static const OpCode binaries[] = { OpCode::add, OpCode::subtract, OpCode::multiply, OpCode::divide,
+                                           OpCode::floorDivide, OpCode::modulo, OpCode::power, OpCode::less,
+                                           OpCode::lessEqual, OpCode::greater, OpCode::greaterEqual,
+                                           OpCode::equal, OpCode::notEqual };
+
+        const int choice = nesting >= 4 ? pick (2) : pick (12);
+
+        switch (choice)
+        {
+            case 0:  code.push_back (push (constants[pick ((int) std::size (constants))])); return;
+            case 1:  code.push_back (load (pick (3) == 0 ? 5 + pick (3) : pick (5))); return;
+            case 2:  value (nesting + 1); code.push_back (op (pick (2) == 0 ? OpCode::negate : OpCode::logicalNot)); return;
+            case 3:  value (nesting + 1); value (nesting + 1); code.push_back (op (binaries[pick ((int) std::size (binaries))])); return;
+            case 4:
+            {
+                const auto& builtin = builtins[(size_t) pick (builtinCount)];
+
+                for (int a = 0; a < builtin.arity; ++a)
+                    value (nesting + 1);
+
+                code.push_back (op (OpCode::callBuiltin, rowOf (builtin.name, builtin.arity)));
+                return;
+            }
+            case 5:
+                if (pick (2) == 0)
+                {
+                    code.push_back (op (OpCode::random, 0));
+                }
+                else
+                {
+                    value (nesting + 1);
+                    value (nesting + 1);
+                    code.push_back (op (OpCode::random, 2));
+                }
+                return;
+            case 6:
+            {
+                // condition, then one of two values
+                value (nesting + 1);
+                const int falseJump = at();
+                code.push_back (op (OpCode::jumpIfFalse));
+                value (nesting + 1);
+                const int endJump = at();
+                code.push_back (op (OpCode::jump));
+                code[(size_t) falseJump].operand = at();
+                value (nesting + 1);
+                code[(size_t) endJump].operand = at();
+                return;
+            }
+            case 7:
+            {
+                value (nesting + 1);
+                const int decide = at();
+                code.push_back (op (pick (2) == 0 ? OpCode::andJump : OpCode::orJump));
+                value (nesting + 1);
+                code[(size_t) decide].operand = at();
+                return;
+            }
+            case 8:
+                // a value stored below another one, which stays
+                value (nesting + 1);
+                value (nesting + 1);
+                code.push_back (store (pick (4) == 0 ? pick (5) : 5 + pick (3)));
+                return;
+            case 9:
+                // a value stored, then a slot read in its place
+                value (nesting + 1);
+                code.push_back (store (5 + pick (3)));
+                code.push_back (load (pick (2) == 0 ? 5 + pick (3) : pick (5)));
+                return;
+            case 10:
+            {
+                // a return taken on one way, with what lies below still on the stack
+                value (nesting + 1);
+                const int skip = at();
+                code.push_back (op (OpCode::jumpIfFalse));
+                value (nesting + 1);
+                code.push_back (ret());
+                code[(size_t) skip].operand = at();
+                value (nesting + 1);
+                return;
+            }
+            default:
+                value (nesting + 1);
+                value (nesting + 1);
+                code.push_back (op (OpCode::add));
+                return;
+        }
+    }
+
+    std::mt19937 random;
+    Code code;
+};
+
+TEST (FormulaCode, RandomBytecodeGivesTheInterpretersBits)
+{
+    int compared = 0;
+
+    for (unsigned seed = 1; seed <= 1500; ++seed)
+    {
+        const auto code = BytecodeWriter (seed).function();
+
+        if ((int) code.size() > maxFunctionInstructions)
+            continue;
+
+        CompiledScript script;
+        const auto difference = compareWithInterpreter (script, placeCode (script, code, 300));
+        ASSERT_EQ (difference, "") << "seed " << seed;
+        ++compared;
+    }
+
+    EXPECT_GT (compared, 1000);
 }
 
 TEST (FormulaCode, RefusesCodeTheCompilerCannotWrite)
