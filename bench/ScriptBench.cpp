@@ -3,6 +3,7 @@
 #include "script/Interpreter.h"
 #include "script/CompileScript.h"
 #include "script/FormulaCode.h"
+#include "common/ScriptInputSlots.h"
 
 #include <benchmark/benchmark.h>
 
@@ -185,8 +186,9 @@ void slowBloomPitchEvaluated (benchmark::State& state)
 }
 
 // The pitch function as the engine runs it: re-encoded, each layer's invariants computed once
-// (with layer invariants), then every update only runs what depends on the time. Before
-// timing, every layer's result over a second of updates is checked against runBytecode.
+// (with layer invariants), then every update runs the 40 layers in one batch, only what depends
+// on the time. Before timing, every result over a second of updates is checked against
+// runBytecode.
 void evaluateLayersAsTheEngineDoes (benchmark::State& state, const CompiledScript& script, bool withInvariants)
 {
     const auto range = script.functions[ParameterIndex::pitch];
@@ -200,33 +202,49 @@ void evaluateLayersAsTheEngineDoes (benchmark::State& state, const CompiledScrip
 
     std::vector<double> frame (FormulaCode::frameCapacity);
     code->prepareFrame (frame.data());
-    std::array<std::array<double, FormulaCode::maxInvariants>, maxLayers + 1> invariants {};
+    std::vector<double> invariants ((maxLayers + 1) * FormulaCode::maxInvariants);
+    std::array<int, maxLayers> layerNumbers {};
+    std::array<double, maxLayers> results {};
     ScriptInputs inputs;
     inputs.layers = maxLayers;
 
     for (int layer = 1; layer <= maxLayers; ++layer)
-        code->computeInvariants (frame.data(), layer, maxLayers, 1, invariants[(size_t) layer].data());
+    {
+        layerNumbers[(size_t) layer - 1] = layer;
+        code->computeInvariants (frame.data(), layer, maxLayers, 1, invariants.data() + layer * FormulaCode::maxInvariants);
+    }
 
-    for (int update = 0; update < 1500; ++update, inputs.ltime += 32.0 / 48000.0)
+    // Evaluates one update of all layers into results.
+    const auto update = [&]
+    {
+        double inputSlots[inputSlotCount];
+        loadInputSlots (inputSlots, inputs, 0);
+        code->runLayers (frame.data(), inputSlots, layerNumbers.data(), maxLayers, 1, invariants.data(),
+                         FormulaCode::maxInvariants, results.data());
+    };
+
+    for (int step = 0; step < 1500; ++step, inputs.ltime += 32.0 / 48000.0)
+    {
+        update();
+
         for (int layer = 1; layer <= maxLayers; ++layer)
         {
             const double expected = runBytecode (script, range, inputs, layer, 1);
-            const double actual = code->run (frame.data(), inputs, layer, 1, invariants[(size_t) layer].data());
 
-            if (std::memcmp (&expected, &actual, sizeof (double)) != 0)
+            if (std::memcmp (&expected, &results[(size_t) layer - 1], sizeof (double)) != 0)
             {
                 state.SkipWithError ("the re-encoded function differs from the interpreter");
                 return;
             }
         }
+    }
 
     inputs.ltime = 0.0;
 
     for (auto _ : state)
     {
-        for (int layer = 1; layer <= maxLayers; ++layer)
-            benchmark::DoNotOptimize (code->run (frame.data(), inputs, layer, 1, invariants[(size_t) layer].data()));
-
+        update();
+        benchmark::DoNotOptimize (results.data());
         inputs.ltime += 32.0 / 48000.0;
     }
 
