@@ -68,6 +68,7 @@ void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& 
 
     // The invariants of every layer first, then one run through all layers that can succeed.
     double* const frame = frames[k];
+    const int stride = code.invariantCount();
     int runnable[maxLayers + 1];
     int runnableCount = 0;
 
@@ -84,7 +85,7 @@ void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& 
         auto& known = state[k][layer];
 
         if (known == unknown)
-            known = code.computeInvariants (frame, layer, inputs.layers, program.seed, invariants[k][layer]) ? ready : failed;
+            known = code.computeInvariants (frame, layer, inputs.layers, program.seed, invariants[k] + layer * stride) ? ready : failed;
 
         // Every evaluation computes the invariants, so one that is not finite fails them all.
         if (known == ready)
@@ -98,7 +99,7 @@ void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& 
 
     if (runnableCount == count)
     {
-        code.runLayers (frame, inputSlots, layerNumbers, count, program.seed, invariants[k][0], FormulaCode::maxInvariants, results);
+        code.runLayers (frame, inputSlots, layerNumbers, count, program.seed, invariants[k], stride, results);
         return;
     }
 
@@ -108,8 +109,7 @@ void EngineFormulas::run (const Program& program, int kind, const ScriptInputs& 
     for (int r = 0; r < runnableCount; ++r)
         runnableLayers[r] = layerNumbers[runnable[r]];
 
-    code.runLayers (frame, inputSlots, runnableLayers, runnableCount, program.seed, invariants[k][0], FormulaCode::maxInvariants,
-                    runnableResults);
+    code.runLayers (frame, inputSlots, runnableLayers, runnableCount, program.seed, invariants[k], stride, runnableResults);
 
     for (int r = 0; r < runnableCount; ++r)
         results[runnable[r]] = runnableResults[r];

@@ -36,9 +36,10 @@ private:
     std::uint32_t pending = 0;   // bit per kind: still to be re-encoded
     double frames[parameterKindCount][FormulaCode::frameCapacity] {};
 
-    // Indexed by the layer number, 0 to 40.
+    // Indexed by the layer number, 0 to 40. A kind's invariants lie layer after layer, as many
+    // per layer as its code has, so that an update reads them from few cache lines.
     std::uint8_t state[parameterKindCount][maxLayers + 1] {};
-    double invariants[parameterKindCount][maxLayers + 1][FormulaCode::maxInvariants] {};
+    double invariants[parameterKindCount][(maxLayers + 1) * FormulaCode::maxInvariants] {};
     std::array<std::int32_t, parameterKindCount> invariantsLayerCount {};   // for the kinds whose invariants read it
 };
 

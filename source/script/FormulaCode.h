@@ -98,9 +98,7 @@ private:
     // Runs the prelude (batch null) until its end, or run's operations for every layer of a batch.
     double runOperations (double* frame, std::uint32_t seed, int layerIndex, const Batch* batch) const noexcept;
 
-    std::array<FormulaOperation, maxOperations> operations {};           // the prelude, then run's
-    std::array<double, maxFunctionInstructions> constants {};
-    std::array<std::uint16_t, maxInvariants> invariantPositions {};   // where the prelude leaves each
+    // What every evaluation reads comes first, beside the first operations.
     std::uint32_t localsReadUnset = 0;   // bit per slot: may be read before it is set, so starts as NaN
     std::uint32_t ownSeed = 0;           // the script's seed, used while hasOwnSeed is set
     std::int16_t mainBegin = 0;          // the first of run's operations
@@ -110,6 +108,9 @@ private:
     bool preludeReadsLayerCount = false;
     bool hasOwnSeed = false;
     bool ready = false;
+    std::array<std::uint16_t, maxInvariants> invariantPositions {};   // where the prelude leaves each
+    std::array<FormulaOperation, maxOperations> operations {};           // the prelude, then run's
+    std::array<double, maxFunctionInstructions> constants {};
 };
 
 } // namespace partiva
