@@ -136,7 +136,7 @@ std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kerne
 }
 
 // Whether the engine, set up as for the benchmark, renders what the plain model of the engine
-// renders, bit for bit, also through the formulas' invariants and caches (checked once a script).
+// renders, bit for bit, also through the formulas' invariants and caches (checked once per script).
 bool matchesReference (const std::string& script)
 {
     static std::map<std::string, bool> checked;
@@ -201,6 +201,7 @@ void renderBlocks (benchmark::State& state, const std::string& script, const ker
 }
 
 void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
+
 // The formula cases check their sound against the plain model first.
 void renderScriptBlocks (benchmark::State& state, const std::string& script)
 {
