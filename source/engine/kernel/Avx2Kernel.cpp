@@ -7,7 +7,7 @@ namespace partiva::kernel
 #if defined (PARTIVA_HAS_VECTOR_KERNEL)
 namespace
 {
-// The sums eight samples at a time, both sides together so that their chains of additions overlap.
+// Sums eight samples at a time, both sides together so that their chains of additions overlap.
 PARTIVA_KERNEL_FUNCTION void renderAvx2Layers (const LayerRun& run) noexcept
 {
     const int lanes = renderLayersWith<Avx2Lanes> (run);

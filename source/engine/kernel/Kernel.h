@@ -33,7 +33,7 @@ struct Kernel
     const char* name = "";
 };
 
-// Plain C++, for every processor.
+// Plain C++ for every processor, four layers side by side.
 Kernel scalarKernel() noexcept;
 
 // 8 layers per AVX2 vector; renderLayers is null when the processor or the build lacks AVX2.
