@@ -1,5 +1,8 @@
 // Real-time factor of the voice engine at 48 kHz on one core: seconds of audio rendered per
-// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each.
+// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each. Every
+// benchmark first checks that its engine and kernel render what the plain model of the engine
+// renders, and stops with an error where a sample differs; the model's own speed is that of a
+// literal reading of the engine's steps.
 
 #include "common/Program.h"
 #include "engine/kernel/Kernel.h"
@@ -135,19 +138,25 @@ std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kerne
     return setup;
 }
 
-// Whether the engine, set up as for the benchmark, renders what the plain model of the engine
-// renders, bit for bit, also through the formulas' invariants and caches (checked once per script).
-bool matchesReference (const std::string& script)
+// Whether the engine with the pinned kernel (null: its own choice), set up as for the benchmark,
+// renders what the plain model of the engine renders, bit for bit, also through the formulas'
+// invariants and caches (checked once per script and kernel).
+bool matchesReference (const std::string& script, const kernel::Kernel* pinned)
 {
     static std::map<std::string, bool> checked;
+    const auto key = script + '\n' + (pinned != nullptr ? pinned->name : "");
 
-    if (const auto known = checked.find (script); known != checked.end())
+    if (const auto known = checked.find (key); known != checked.end())
         return known->second;
 
     auto setup = makeSetup (script, nullptr);
     auto reference = std::make_unique<test::ReferenceVoiceEngine>();
     reference->prepare (sampleRate);
     auto engine = std::make_unique<VoiceEngine>();
+
+    if (pinned != nullptr)
+        VoiceEngineTestAccess::useKernel (*engine, *pinned);
+
     engine->prepare (sampleRate);
 
     for (int v = 0; v < VoiceEngine::voiceCount; ++v)
@@ -167,16 +176,29 @@ bool matchesReference (const std::string& script)
             && std::memcmp (right.data(), referenceRight.data(), sizeof (float) * blockSize) == 0;
     }
 
-    checked[script] = same;
+    checked[key] = same;
     return same;
+}
+
+// Seconds of audio per second of CPU time.
+void countRealTime (benchmark::State& state)
+{
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                            benchmark::Counter::kIsRate);
 }
 
 // pinned: the kernel to render with, or null for the engine's own choice.
 void renderBlocks (benchmark::State& state, const std::string& script, const kernel::Kernel* pinned)
 {
-    if (pinned != nullptr && pinned->renderGroup == nullptr)
+    if (pinned != nullptr && pinned->renderLayers == nullptr)
     {
         state.SkipWithError ("this processor lacks the kernel's instruction set");
+        return;
+    }
+
+    if (! matchesReference (script, pinned))
+    {
+        state.SkipWithError ("the engine's output differs from the reference model's");
         return;
     }
 
@@ -195,27 +217,43 @@ void renderBlocks (benchmark::State& state, const std::string& script, const ker
         benchmark::ClobberMemory();
     }
 
-    // Seconds of audio per second of CPU time.
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
+    countRealTime (state);
 }
 
-void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
-
-// The formula cases check their sound against the plain model first.
-void renderScriptBlocks (benchmark::State& state, const std::string& script)
+// The same load on the plain model: every layer of every voice one sample at a time, as the
+// engine's steps read literally. The engine's kernels are measured against it.
+void renderReferenceBlocks (benchmark::State& state, const std::string& script)
 {
-    if (! matchesReference (script))
+    const auto setup = makeSetup (script, nullptr);
+
+    if (setup == nullptr)
     {
-        state.SkipWithError ("the engine's output differs from the reference model's");
+        state.SkipWithError ("the script does not compile");
         return;
     }
 
-    renderBlocks (state, script, nullptr);
+    auto reference = std::make_unique<test::ReferenceVoiceEngine>();
+    reference->prepare (sampleRate);
+
+    for (int v = 0; v < VoiceEngine::voiceCount; ++v)
+        reference->noteOn (0, 31 + v * 5, 0.8f);
+
+    for (int block = 0; block < 20; ++block)
+        reference->render (*setup->program, *setup->snapshot, setup->left.data(), setup->right.data(), blockSize);
+
+    for (auto _ : state)
+    {
+        reference->render (*setup->program, *setup->snapshot, setup->left.data(), setup->right.data(), blockSize);
+        benchmark::DoNotOptimize (setup->left.data());
+        benchmark::ClobberMemory();
+    }
+
+    countRealTime (state);
 }
 
-void fullLoadGlassBells (benchmark::State& state) { renderScriptBlocks (state, glassBellsWithFortyLayers()); }
-void fullLoadTimeDependentScript (benchmark::State& state) { renderScriptBlocks (state, timeDependentScript); }
+void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
+void fullLoadGlassBells (benchmark::State& state) { renderBlocks (state, glassBellsWithFortyLayers(), nullptr); }
+void fullLoadTimeDependentScript (benchmark::State& state) { renderBlocks (state, timeDependentScript, nullptr); }
 
 // The same load on each kernel, to compare them.
 void fullLoadWithoutScriptScalarKernel (benchmark::State& state)
@@ -236,6 +274,8 @@ void fullLoadWithoutScriptAvx512Kernel (benchmark::State& state)
     renderBlocks (state, "", &k);
 }
 
+void fullLoadWithoutScriptReference (benchmark::State& state) { renderReferenceBlocks (state, ""); }
+
 } // namespace
 } // namespace partiva
 
@@ -243,5 +283,6 @@ BENCHMARK (partiva::fullLoadWithoutScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptScalarKernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptAvx2Kernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptAvx512Kernel)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadWithoutScriptReference)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadGlassBells)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadTimeDependentScript)->Unit (benchmark::kMillisecond);

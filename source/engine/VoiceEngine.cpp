@@ -419,10 +419,15 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
 int VoiceEngine::renderVoice (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
                               int layerCount, std::uint64_t chunkClock, int count, float* outLeft, float* outRight) noexcept
 {
-    const float* tablesA = program.tablesA.tables[0].data();
-    const float* tablesB = program.tablesB.tables[0].data();
-    const int width = layerKernel.width;
-    const int groups = (layerCount + width - 1) / width;
+    kernel::LayerRun layerRun;
+    layerRun.layers = &voice.layers;
+    layerRun.interleaved = interleavedTables.data();
+    layerRun.productsLeft = productsLeft;
+    layerRun.productsRight = productsRight;
+    layerRun.sumsLeft = sumsLeft;
+    layerRun.sumsRight = sumsRight;
+    layerRun.active = activeSamples;
+    layerRun.layerCount = layerCount;
     int i = 0;
 
     while (i < count)
@@ -432,24 +437,8 @@ int VoiceEngine::renderVoice (Voice& voice, const Program& program, const Parame
 
         const int run = std::min (voice.samplesToUpdate, count - i);
         std::memset (activeSamples, 0, sizeof (activeSamples));
-
-        for (int g = 0; g < groups; ++g)
-        {
-            kernel::LayerRun layerRun;
-            layerRun.layers = &voice.layers;
-            layerRun.tablesA = tablesA;
-            layerRun.tablesB = tablesB;
-            layerRun.interleaved = interleavedTables.data();
-            layerRun.productsLeft = productsLeft;
-            layerRun.productsRight = productsRight;
-            layerRun.active = activeSamples;
-            layerRun.firstLayer = g * width;
-            layerRun.visibleLayers = std::min (width, layerCount - g * width);
-            layerRun.sampleCount = run;
-            layerKernel.renderGroup (layerRun);
-        }
-
-        layerKernel.sumProducts (productsLeft, productsRight, groups * width, run, sumsLeft, sumsRight);
+        layerRun.sampleCount = run;
+        layerKernel.renderLayers (layerRun);
 
         for (int k = 0; k < run; ++k)
         {
