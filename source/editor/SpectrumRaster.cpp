@@ -53,8 +53,8 @@ const auto stepSizes = []
 
 int stepSizeFor (double multiplier) noexcept
 {
-    const auto wholePixels = (int) std::abs (multiplier);
-    return wholePixels >= 0 && wholePixels <= subpixels ? stepSizes[(size_t) wholePixels] : 1;
+    const auto wholePixels = std::abs (multiplier);
+    return wholePixels < (double) subpixels ? stepSizes[(size_t) wholePixels] : 1;
 }
 
 //============================================================================== blending
@@ -188,7 +188,16 @@ PARTIVA_AVX2_FUNCTION int blendBlocksOf32 (juce::uint8* bytes, int count, const 
     return done;
 }
 
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+// Asked once, on first use: a static initialiser may run before the processor's features are known.
+bool hasAvx2() noexcept
+{
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return supported;
+}
 #endif
 
 // Blends `count` bytes from `bytes`; the image's pixels end at `end`.
@@ -197,7 +206,7 @@ void blendBytes (juce::uint8* bytes, int count, const RunColour& colour, const j
     int done = 0, phase = 0;
 
 #if PARTIVA_RASTER_AVX2
-    if (hasAvx2)
+    if (hasAvx2())
         done = blendBlocksOf32 (bytes, count, colour, phase);
 #endif
 

@@ -631,6 +631,32 @@ TEST (SpectrumView, PaintShowsWhatItsShapesDraw)
     check ("another size");
 }
 
+// A context that scales what it draws gets the shapes at its own resolution, not a resampled copy.
+TEST (SpectrumView, ScaledContextsGetTheShapes)
+{
+    SpectrumView view;
+    view.setSize (248, 565);
+    view.setData (richNote(), 0);
+
+    const auto paintScaled = [&view] (bool shapes)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth() * 3 / 2, view.getHeight() * 3 / 2, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+
+        if (shapes)
+            view.paintShapes (g);
+        else
+            view.paint (g);
+
+        return image;
+    };
+
+    const auto painted = paintScaled (false);
+    const auto shapes = paintScaled (true);
+    EXPECT_EQ (comparePictures (painted, shapes, view, {}).pixels, 0);
+}
+
 TEST (SpectrumView, RepaintsOnlyWhatItsPointsChanged)
 {
     juce::Component parent;
