@@ -10,20 +10,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../tests/engine/ReferenceVoiceEngine.h"
 #include "../tests/support/FactoryPresetFiles.h"
 
 namespace partiva
 {
-
-// Lets the benchmark pin the kernel the engine renders with.
-struct VoiceEngineTestAccess
-{
-    static void useKernel (VoiceEngine& engine, const kernel::Kernel& k) { engine.layerKernel = k; }
-};
 
 namespace
 {
@@ -138,6 +135,42 @@ std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kerne
     return setup;
 }
 
+// Whether the engine, set up as for the benchmark, renders what the plain model of the engine
+// renders, bit for bit, also through the formulas' invariants and caches (checked once per script).
+bool matchesReference (const std::string& script)
+{
+    static std::map<std::string, bool> checked;
+
+    if (const auto known = checked.find (script); known != checked.end())
+        return known->second;
+
+    auto setup = makeSetup (script, nullptr);
+    auto reference = std::make_unique<test::ReferenceVoiceEngine>();
+    reference->prepare (sampleRate);
+    auto engine = std::make_unique<VoiceEngine>();
+    engine->prepare (sampleRate);
+
+    for (int v = 0; v < VoiceEngine::voiceCount; ++v)
+    {
+        reference->noteOn (0, 31 + v * 5, 0.8f);
+        engine->noteOn (0, 31 + v * 5, 0.8f);
+    }
+
+    std::vector<float> left (blockSize), right (blockSize), referenceLeft (blockSize), referenceRight (blockSize);
+    bool same = setup != nullptr;
+
+    for (int block = 0; block < 30 && same; ++block)
+    {
+        engine->render (*setup->program, *setup->snapshot, left.data(), right.data(), blockSize);
+        reference->render (*setup->program, *setup->snapshot, referenceLeft.data(), referenceRight.data(), blockSize);
+        same = std::memcmp (left.data(), referenceLeft.data(), sizeof (float) * blockSize) == 0
+            && std::memcmp (right.data(), referenceRight.data(), sizeof (float) * blockSize) == 0;
+    }
+
+    checked[script] = same;
+    return same;
+}
+
 // pinned: the kernel to render with, or null for the engine's own choice.
 void renderBlocks (benchmark::State& state, const std::string& script, const kernel::Kernel* pinned)
 {
@@ -168,8 +201,21 @@ void renderBlocks (benchmark::State& state, const std::string& script, const ker
 }
 
 void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
-void fullLoadGlassBells (benchmark::State& state) { renderBlocks (state, glassBellsWithFortyLayers(), nullptr); }
-void fullLoadTimeDependentScript (benchmark::State& state) { renderBlocks (state, timeDependentScript, nullptr); }
+
+// The formula cases check their sound against the plain model first.
+void renderScriptBlocks (benchmark::State& state, const std::string& script)
+{
+    if (! matchesReference (script))
+    {
+        state.SkipWithError ("the engine's output differs from the reference model's");
+        return;
+    }
+
+    renderBlocks (state, script, nullptr);
+}
+
+void fullLoadGlassBells (benchmark::State& state) { renderScriptBlocks (state, glassBellsWithFortyLayers()); }
+void fullLoadTimeDependentScript (benchmark::State& state) { renderScriptBlocks (state, timeDependentScript); }
 
 // The same load on each kernel, to compare them.
 void fullLoadWithoutScriptScalarKernel (benchmark::State& state)

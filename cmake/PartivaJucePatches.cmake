@@ -3,56 +3,107 @@
 # what it mends; a patch that no longer applies exactly stops the configure, so a JUCE update
 # cannot drop a fix unnoticed.
 
-# The VST3 wrapper crashes the host on a state whose private-data size is damaged
-# (juce-patches/vst3-private-data-size.patch); Partiva_VST3 compiles its wrapper from the copy.
-function (partiva_patch_juce_vst3_wrapper)
-    set (module juce_audio_plugin_client)
-    set (wrapper VST3/juce_VST3_Wrapper.cpp)
-    set (patchFile ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches/vst3-private-data-size.patch)
+# The folder that holds the patched module copies; PartivaBuildCost treats their units as JUCE's.
+set (PARTIVA_JUCE_PATCHED_DIR ${CMAKE_BINARY_DIR}/juce-patched)
+
+# One module: its patches (files of juce-patches/, applied in the order given, each with paths
+# "a/<module>/..." and "b/<module>/...") go into one copy of the module, and the JUCE targets named
+# after TARGETS compile that copy's units instead of the installed ones. Every patch of a module
+# belongs in its one call.
+#   partiva_patch_juce_module (<module> TARGETS <target>... PATCHES <patch>...)
+function (partiva_patch_juce_module module)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "" "TARGETS;PATCHES")
     set (original ${JUCE_MODULES_DIR}/${module})
-    set (copyRoot ${CMAKE_BINARY_DIR}/juce-patched)
+    set (copy ${PARTIVA_JUCE_PATCHED_DIR}/${module})
     set (staging ${CMAKE_BINARY_DIR}/juce-patch-staging)
 
     find_program (PARTIVA_PATCH_PROGRAM patch REQUIRED)
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFile} ${original}/${wrapper})
 
-    # Debian ships the sources with CRLF line ends; the patch is kept with LF ones.
-    file (REMOVE_RECURSE ${staging})
-    file (READ ${original}/${wrapper} text)
-    string (REPLACE "\r\n" "\n" text "${text}")
-    file (WRITE ${staging}/${module}/${wrapper} "${text}")
+    # The module's files that the patches change, read from their "+++ b/<module>/..." lines.
+    set (patchFiles)
+    set (changedFiles)
+    foreach (patch ${arg_PATCHES})
+        set (patchFile ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches/${patch})
+        list (APPEND patchFiles ${patchFile})
+        file (STRINGS ${patchFile} targetLines REGEX "^\\+\\+\\+ b/")
+        foreach (line ${targetLines})
+            if (NOT line MATCHES "^\\+\\+\\+ b/${module}/([^\t ]+)")
+                message (FATAL_ERROR "${patchFile} changes a file outside ${module}: ${line}")
+            endif ()
+            list (APPEND changedFiles ${CMAKE_MATCH_1})
+        endforeach ()
+    endforeach ()
+    list (REMOVE_DUPLICATES changedFiles)
 
-    execute_process (
-        COMMAND ${PARTIVA_PATCH_PROGRAM} --batch --forward --fuzz=0 --no-backup-if-mismatch -p1 -i ${patchFile}
-        WORKING_DIRECTORY ${staging}
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-
-    if (NOT result EQUAL 0)
-        message (FATAL_ERROR "${patchFile} no longer applies to ${original}/${wrapper}:\n${output}")
+    if (NOT changedFiles)
+        message (FATAL_ERROR "No patch of ${module} changes a file: ${arg_PATCHES}")
     endif ()
 
-    # The rest of the module as it is; the patched file is written only when it changed, so a
-    # reconfigure does not rebuild the wrapper.
-    file (COPY ${original} DESTINATION ${copyRoot} PATTERN juce_VST3_Wrapper.cpp EXCLUDE)
-    configure_file (${staging}/${module}/${wrapper} ${copyRoot}/${module}/${wrapper} COPYONLY)
+    # Debian ships the sources with CRLF line ends; the patches are kept with LF ones.
     file (REMOVE_RECURSE ${staging})
+    set (excluded)
+    foreach (changed ${changedFiles})
+        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original}/${changed})
+        file (READ ${original}/${changed} text)
+        string (REPLACE "\r\n" "\n" text "${text}")
+        file (WRITE ${staging}/${module}/${changed} "${text}")
+        string (REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" pattern "/${module}/${changed}")
+        list (APPEND excluded REGEX "${pattern}$" EXCLUDE)
+    endforeach ()
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFiles})
 
-    get_target_property (sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    set (copiedSources)
+    foreach (patchFile ${patchFiles})
+        execute_process (
+            COMMAND ${PARTIVA_PATCH_PROGRAM} --batch --forward --fuzz=0 --no-backup-if-mismatch -p1 -i ${patchFile}
+            WORKING_DIRECTORY ${staging}
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
 
-    foreach (source ${sources})
-        string (FIND "${source}" "${original}/" position)
-        if (position EQUAL 0)
-            string (REPLACE "${original}/" "${copyRoot}/${module}/" source "${source}")
+        if (NOT result EQUAL 0)
+            message (FATAL_ERROR "${patchFile} no longer applies to ${original}:\n${output}")
         endif ()
-        list (APPEND copiedSources "${source}")
     endforeach ()
 
-    if (NOT "${copyRoot}/${module}/juce_audio_plugin_client_VST3.cpp" IN_LIST copiedSources)
-        message (FATAL_ERROR "juce_audio_plugin_client_VST3 does not compile ${original}/juce_audio_plugin_client_VST3.cpp")
-    endif ()
+    # The rest of the module as it is; a patched file is written only when it changed, so a
+    # reconfigure rebuilds nothing.
+    file (COPY ${original} DESTINATION ${PARTIVA_JUCE_PATCHED_DIR} ${excluded})
+    foreach (changed ${changedFiles})
+        configure_file (${staging}/${module}/${changed} ${copy}/${changed} COPYONLY)
+    endforeach ()
+    file (REMOVE_RECURSE ${staging})
 
-    set_property (TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${copiedSources})
+    foreach (target ${arg_TARGETS})
+        get_target_property (sources ${target} INTERFACE_SOURCES)
+        set (copiedSources)
+        set (copiedAny FALSE)
+
+        foreach (source ${sources})
+            string (FIND "${source}" "${original}/" position)
+            if (position EQUAL 0)
+                string (REPLACE "${original}/" "${copy}/" source "${source}")
+                set (copiedAny TRUE)
+            endif ()
+            list (APPEND copiedSources "${source}")
+        endforeach ()
+
+        if (NOT copiedAny)
+            message (FATAL_ERROR "${target} compiles no unit of ${original}")
+        endif ()
+
+        set_property (TARGET ${target} PROPERTY INTERFACE_SOURCES ${copiedSources})
+    endforeach ()
+endfunction ()
+
+function (partiva_patch_juce)
+    # The VST3 wrapper crashes the host on a state whose private-data size is damaged.
+    partiva_patch_juce_module (juce_audio_plugin_client
+        TARGETS juce_audio_plugin_client_VST3
+        PATCHES vst3-private-data-size.patch)
+
+    # A window's late focus event takes the keyboard focus from the component a click gave it to;
+    # under Wine, a Windows window never repaints after its first picture.
+    partiva_patch_juce_module (juce_gui_basics
+        TARGETS juce_gui_basics
+        PATCHES focus-gain-keeps-clicked-focus.patch win32-repaint-without-vblank-wait.patch)
 endfunction ()

@@ -256,6 +256,8 @@ void Editor::setUpKeyboard()
 {
     keyboard.setAvailableRange (lowestKeyboardNote, highestKeyboardNote);
     keyboard.setLowestVisibleKey (lowestKeyboardNote);
+    // The keys name their notes as the spectrum's title does.
+    keyboard.setOctaveForMiddleC (middleCOctave);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, palette::text.withBrightness (whiteKeyBrightness));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
@@ -282,7 +284,10 @@ void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)
     styleLabel (control.label, name, palette::mutedText, captionHeight);
     control.label.setJustificationType (juce::Justification::centred);
 
+    // JUCE builds a slider's value box from the colours its parents give it when the text box
+    // style is set, so the knob joins the editor first and its box takes the palette.
     auto& slider = control.slider;
+    addAndMakeVisible (slider);
     slider.setTitle (name);
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobBoxWidth, knobBoxHeight);
@@ -292,7 +297,6 @@ void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)
     if (kind == ParameterIndex::pitch)
         slider.setTooltip ("Relative pitch in semitones. A value of 1 moves up one half-step.");
 
-    addAndMakeVisible (slider);
     addAndMakeVisible (control.label);
 }
 

@@ -141,7 +141,7 @@ juce::String spectrumTitle (int note)
     if (note < 0)
         return title;
 
-    return title + "  /  " + juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+    return title + "  /  " + juce::MidiMessage::getMidiNoteName (note, true, true, middleCOctave);
 }
 
 juce::String frequencyGridLabel (int frequency)

@@ -86,6 +86,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };
 
+// The octave number of middle C (MIDI note 60) in the editor's note names: C4.
+constexpr int middleCOctave = 4;
+
 // The view's title: "Additive partials", with the note's name while a voice sounds.
 juce::String spectrumTitle (int note);
 

@@ -252,10 +252,14 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
             pushFormulaValues (program->script, program->seed, layerCount);
     }
 
+    bool changed = false;
+
     {
+        const auto draft = asPreset ? applied : element.getChildElementAllSubText (draftTag, applied);
         const std::lock_guard<std::mutex> lock (programLock);
+        changed = asPreset && patchDiffers (*program, loadedWaveforms, applied, draft);
         appliedText = applied;
-        draftText = asPreset ? applied : element.getChildElementAllSubText (draftTag, applied);
+        draftText = draft;
         waveforms = loadedWaveforms;
         std::swap (messageProgram, program);
 
@@ -265,6 +269,10 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
         invalidValue = false;
         bumpVersions();
     }
+
+    // A host state comes from the host, which needs no word of it.
+    if (changed)
+        tellHostOfStateChange();
 
     error.clear();
     return true; // the replaced program is freed here, outside the lock
