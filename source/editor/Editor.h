@@ -18,6 +18,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,7 @@ private:
     void layerCountValueChanged();
     void layerCountDragEnded();
     void storeDraftText();
+    void followKeyboardState();
 
     //============================================================================== commands
     void applyEditorScript();
@@ -193,6 +195,7 @@ private:
     bool codeOnly = false;
     SpectrumSnapshot spectrumSnapshot {};
     std::uint64_t seenStateVersion = 0;
+    std::bitset<128> keysShownDown; // the audition keyboard's keys as last drawn
 
     friend struct EditorTestAccess; // tests drive the controls and read the layout
 

@@ -6,6 +6,8 @@
 #include "../processor/FactoryPresets.h"
 #include "../processor/ParameterLayout.h"
 
+#include <type_traits>
+
 namespace partiva
 {
 namespace
@@ -260,6 +262,13 @@ void Editor::setUpKeyboard()
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
     keyboard.setTitle ("Audition keyboard");
+
+    // The keyboard polls the shared state on a 20 Hz timer of its own to redraw keys that MIDI
+    // or the mouse moved; the editor's timer does that with the rest of its polling instead
+    // (Editor::followKeyboardState), which spares a timer's wake-ups while nothing plays. The
+    // timer is a private base, so reaching it takes an explicit conversion.
+    static_assert (std::is_base_of_v<juce::Timer, juce::MidiKeyboardComponent>);
+    ((juce::Timer&) keyboard).stopTimer();
 }
 
 std::array<juce::Component*, 4> Editor::keyListenedComponents()
@@ -297,9 +306,13 @@ void Editor::paint (juce::Graphics& g)
 
     if (! codeOnly)
     {
-        g.setColour (palette::text);
-        g.setFont (uiFont (productTitleHeight, juce::Font::bold));
-        g.drawText ("Partiva", titleBox, juce::Justification::centredLeft, true);
+        // Laying the title out costs more than the frequent small repaints of the views.
+        if (g.clipRegionIntersects (titleBox))
+        {
+            g.setColour (palette::text);
+            g.setFont (uiFont (productTitleHeight, juce::Font::bold));
+            g.drawText ("Partiva", titleBox, juce::Justification::centredLeft, true);
+        }
         drawPanel (g, waveformPanel);
         drawPanel (g, layerControlsPanel);
     }
