@@ -1,11 +1,17 @@
-// The editor's 30 Hz timer with an idle processor: what every tick costs when nothing has
-// changed, with no view on screen, with the layer overview on screen (it is refreshed on every
-// tick), and with the spectrum shown as well. And the script editors with the longest texts the
-// processor keeps: opening the editor from a host state, switching wrap mode, and one typed key,
-// each with what it paints. Needs an X display (tests/editor/with-display.sh).
+// What the editor costs while it shows: its 30 Hz timer with an idle processor (nothing
+// changed; no view on screen, the layer overview on screen, which is refreshed on every tick,
+// and the spectrum shown as well), the audio callback with no voice sounding, as the editor's
+// views leave it, and one frame of the spectrum view with a note of 40 sawtooth layers,
+// painted with JUCE's software renderer at the view's typical size. And the script editors with
+// the longest texts the processor keeps: opening the editor from a host state, switching wrap
+// mode, and one typed key, each with what it paints. Needs an X display
+// (tests/editor/with-display.sh).
 
 #include "editor/Editor.h"
 #include "editor/EditorTestAccess.h"
+#include "editor/RepaintRecorder.h"
+#include "editor/Palette.h"
+#include "editor/PartialsView.h"
 #include "processor/Processor.h"
 #include "support/MessageLoop.h"
 
@@ -14,6 +20,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace partiva
 {
@@ -241,6 +249,185 @@ BENCHMARK (BM_KeyWrappedShortLinesStart)->Arg (100000)->Unit (benchmark::kMillis
 BENCHMARK (BM_KeyCodeOneLineEnd)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyCodeScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyCodeShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+// One block of the audio callback while no note sounds, with the views the editor may show.
+void audioBlockNoVoice (benchmark::State& state, Shown shown)
+{
+    constexpr int blockSize = 512;
+    Processor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.setSpectrumMode (shown != Shown::nothing, shown == Shown::overviewAndSpectrum);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    SpectrumSnapshot snapshot;
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+
+        // The editor's timer empties the FIFO a block or two at a time; here every block.
+        processor.pullSpectrumSnapshot (snapshot);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+}
+
+void BM_AudioBlockNoVoiceNothingShown (benchmark::State& state) { audioBlockNoVoice (state, Shown::nothing); }
+void BM_AudioBlockNoVoiceOverviewShown (benchmark::State& state) { audioBlockNoVoice (state, Shown::overview); }
+void BM_AudioBlockNoVoiceSpectrumShown (benchmark::State& state) { audioBlockNoVoice (state, Shown::overviewAndSpectrum); }
+
+BENCHMARK (BM_AudioBlockNoVoiceNothingShown);
+BENCHMARK (BM_AudioBlockNoVoiceOverviewShown);
+BENCHMARK (BM_AudioBlockNoVoiceSpectrumShown);
+
+// A processor that plays one low note on 40 slightly detuned sawtooth layers, as its spectrum
+// view sees it block after block during the note's attack: every layer plays all 64 harmonics,
+// so each snapshot shows 2,560 points, all of them moved since the block before.
+std::vector<SpectrumSnapshot> fortyLayerSawNote()
+{
+    constexpr int blockSize = 512;
+    Processor processor;
+    auto saw = processor.getWaveform (0);
+    setWaveformShape (saw, (int) WaveformShape::saw);
+    processor.setWaveform (0, saw);
+    processor.setWaveform (1, saw);
+
+    juce::String error;
+    if (! processor.applyScript ("layers = 40\n\ndef pitch(index):\n    return (index - 20) * 0.02\n", 1u, error))
+        throw std::runtime_error (error.toStdString());
+
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.setSpectrumMode (true, true);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<SpectrumSnapshot> snapshots;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+
+        processor.processBlock (buffer, midi);
+        snapshots.emplace_back();
+        processor.pullSpectrumSnapshot (snapshots.back());
+    }
+
+    return snapshots;
+}
+
+// The view at its width beside the editor at the editor's first height, in a parent that notes
+// what it asks to repaint, and an image to paint it into with the software renderer, on the
+// editor's background.
+struct SpectrumFrame
+{
+    juce::Component parent;
+    RepaintRecorder* repaints = new RepaintRecorder (parent);
+    SpectrumView view;
+    juce::Image image { juce::Image::ARGB, 248, 565, true, juce::SoftwareImageType() };
+
+    SpectrumFrame()
+    {
+        parent.setCachedComponentImage (repaints);
+        parent.setSize (image.getWidth(), image.getHeight());
+        parent.setVisible (true);
+        view.setSize (image.getWidth(), image.getHeight());
+        parent.addAndMakeVisible (view);
+        juce::Graphics (image).fillAll (palette::background);
+    }
+
+    // Only the view's own painting: what lies behind it is the editor's.
+    template <typename Paint>
+    void paint (Paint&& paintView)
+    {
+        juce::Graphics g (image);
+        paintView (g);
+    }
+};
+
+// A new frame of a sounding note, as the editor's timer brings it: the points of the next block
+// (not timed), then what they changed painted, as the window repaints it.
+void BM_SpectrumFrameFortyLayers (benchmark::State& state)
+{
+    const auto snapshots = fortyLayerSawNote();
+    SpectrumFrame frame;
+    frame.view.setData (snapshots.back(), 0);
+    frame.paint ([&] (juce::Graphics& g) { frame.view.paintEntireComponent (g, true); }); // the view's first sight
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        frame.repaints->areas.clear();
+        frame.view.setData (snapshots[next++ % snapshots.size()], 0);
+        state.ResumeTiming();
+
+        frame.paint ([&] (juce::Graphics& g)
+        {
+            g.reduceClipRegion (frame.repaints->areas);
+            frame.view.paintEntireComponent (g, true);
+        });
+    }
+
+    state.counters["points"] = frame.view.pointCount;
+    state.counters["repainted"] = (double) frame.repaints->areas.getBounds().getHeight() / frame.view.getHeight();
+}
+
+// New frames with the whole view painted, as when the window shows it anew during a note: as
+// the view paints, or shape by shape, as a scaled context gets it and as the view drew every
+// frame before it kept a picture.
+void wholeFrames (benchmark::State& state, bool shapeByShape)
+{
+    const auto snapshots = fortyLayerSawNote();
+    SpectrumFrame frame;
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        frame.view.setData (snapshots[next++ % snapshots.size()], 0);
+        state.ResumeTiming();
+
+        frame.paint ([&] (juce::Graphics& g)
+        {
+            if (shapeByShape)
+                frame.view.paintShapes (g);
+            else
+                frame.view.paintEntireComponent (g, true);
+        });
+    }
+}
+
+void BM_SpectrumWholeFrameFortyLayers (benchmark::State& state) { wholeFrames (state, false); }
+void BM_SpectrumShapesFortyLayers (benchmark::State& state) { wholeFrames (state, true); }
+
+// The whole view painted again with nothing changed, as when a window above it moves.
+void BM_SpectrumRepaintFortyLayers (benchmark::State& state)
+{
+    SpectrumFrame frame;
+    frame.view.setData (fortyLayerSawNote().back(), 0);
+
+    for (auto _ : state)
+        frame.paint ([&] (juce::Graphics& g) { frame.view.paintEntireComponent (g, true); });
+}
+
+// What the editor's timer spends on a new snapshot of the note.
+void BM_SpectrumSetDataFortyLayers (benchmark::State& state)
+{
+    const auto snapshots = fortyLayerSawNote();
+    SpectrumView view;
+    view.setSize (248, 565);
+    size_t next = 0;
+
+    for (auto _ : state)
+        view.setData (snapshots[next++ % snapshots.size()], 0);
+}
+
+BENCHMARK (BM_SpectrumFrameFortyLayers)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SpectrumWholeFrameFortyLayers)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SpectrumShapesFortyLayers)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SpectrumRepaintFortyLayers)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SpectrumSetDataFortyLayers)->Unit (benchmark::kMicrosecond);
 } // namespace
 } // namespace partiva
 

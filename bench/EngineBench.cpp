@@ -1,5 +1,8 @@
 // Real-time factor of the voice engine at 48 kHz on one core: seconds of audio rendered per
-// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each.
+// second of CPU time, in 512-sample blocks, with all 16 voices held and 40 layers each. Every
+// benchmark first checks that its engine and kernel render what the plain model of the engine
+// renders, and stops with an error where a sample differs; the model's own speed is that of a
+// literal reading of the engine's steps.
 
 #include "common/Program.h"
 #include "engine/kernel/Kernel.h"
@@ -10,20 +13,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../tests/engine/ReferenceVoiceEngine.h"
 #include "../tests/support/FactoryPresetFiles.h"
 
 namespace partiva
 {
-
-// Lets the benchmark pin the kernel the engine renders with.
-struct VoiceEngineTestAccess
-{
-    static void useKernel (VoiceEngine& engine, const kernel::Kernel& k) { engine.layerKernel = k; }
-};
 
 namespace
 {
@@ -138,12 +138,67 @@ std::unique_ptr<Setup> makeSetup (const std::string& script, const kernel::Kerne
     return setup;
 }
 
+// Whether the engine with the pinned kernel (null: its own choice), set up as for the benchmark,
+// renders what the plain model of the engine renders, bit for bit, also through the formulas'
+// invariants and caches (checked once per script and kernel).
+bool matchesReference (const std::string& script, const kernel::Kernel* pinned)
+{
+    static std::map<std::string, bool> checked;
+    const auto key = script + '\n' + (pinned != nullptr ? pinned->name : "");
+
+    if (const auto known = checked.find (key); known != checked.end())
+        return known->second;
+
+    auto setup = makeSetup (script, nullptr);
+    auto reference = std::make_unique<test::ReferenceVoiceEngine>();
+    reference->prepare (sampleRate);
+    auto engine = std::make_unique<VoiceEngine>();
+
+    if (pinned != nullptr)
+        VoiceEngineTestAccess::useKernel (*engine, *pinned);
+
+    engine->prepare (sampleRate);
+
+    for (int v = 0; v < VoiceEngine::voiceCount; ++v)
+    {
+        reference->noteOn (0, 31 + v * 5, 0.8f);
+        engine->noteOn (0, 31 + v * 5, 0.8f);
+    }
+
+    std::vector<float> left (blockSize), right (blockSize), referenceLeft (blockSize), referenceRight (blockSize);
+    bool same = setup != nullptr;
+
+    for (int block = 0; block < 30 && same; ++block)
+    {
+        engine->render (*setup->program, *setup->snapshot, left.data(), right.data(), blockSize);
+        reference->render (*setup->program, *setup->snapshot, referenceLeft.data(), referenceRight.data(), blockSize);
+        same = std::memcmp (left.data(), referenceLeft.data(), sizeof (float) * blockSize) == 0
+            && std::memcmp (right.data(), referenceRight.data(), sizeof (float) * blockSize) == 0;
+    }
+
+    checked[key] = same;
+    return same;
+}
+
+// Seconds of audio per second of CPU time.
+void countRealTime (benchmark::State& state)
+{
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                            benchmark::Counter::kIsRate);
+}
+
 // pinned: the kernel to render with, or null for the engine's own choice.
 void renderBlocks (benchmark::State& state, const std::string& script, const kernel::Kernel* pinned)
 {
-    if (pinned != nullptr && pinned->renderGroup == nullptr)
+    if (pinned != nullptr && pinned->renderLayers == nullptr)
     {
         state.SkipWithError ("this processor lacks the kernel's instruction set");
+        return;
+    }
+
+    if (! matchesReference (script, pinned))
+    {
+        state.SkipWithError ("the engine's output differs from the reference model's");
         return;
     }
 
@@ -162,9 +217,38 @@ void renderBlocks (benchmark::State& state, const std::string& script, const ker
         benchmark::ClobberMemory();
     }
 
-    // Seconds of audio per second of CPU time.
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
+    countRealTime (state);
+}
+
+// The same load on the plain model: every layer of every voice one sample at a time, as the
+// engine's steps read literally. The engine's kernels are measured against it.
+void renderReferenceBlocks (benchmark::State& state, const std::string& script)
+{
+    const auto setup = makeSetup (script, nullptr);
+
+    if (setup == nullptr)
+    {
+        state.SkipWithError ("the script does not compile");
+        return;
+    }
+
+    auto reference = std::make_unique<test::ReferenceVoiceEngine>();
+    reference->prepare (sampleRate);
+
+    for (int v = 0; v < VoiceEngine::voiceCount; ++v)
+        reference->noteOn (0, 31 + v * 5, 0.8f);
+
+    for (int block = 0; block < 20; ++block)
+        reference->render (*setup->program, *setup->snapshot, setup->left.data(), setup->right.data(), blockSize);
+
+    for (auto _ : state)
+    {
+        reference->render (*setup->program, *setup->snapshot, setup->left.data(), setup->right.data(), blockSize);
+        benchmark::DoNotOptimize (setup->left.data());
+        benchmark::ClobberMemory();
+    }
+
+    countRealTime (state);
 }
 
 void fullLoadWithoutScript (benchmark::State& state) { renderBlocks (state, "", nullptr); }
@@ -190,6 +274,8 @@ void fullLoadWithoutScriptAvx512Kernel (benchmark::State& state)
     renderBlocks (state, "", &k);
 }
 
+void fullLoadWithoutScriptReference (benchmark::State& state) { renderReferenceBlocks (state, ""); }
+
 } // namespace
 } // namespace partiva
 
@@ -197,5 +283,6 @@ BENCHMARK (partiva::fullLoadWithoutScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptScalarKernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptAvx2Kernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadWithoutScriptAvx512Kernel)->Unit (benchmark::kMillisecond);
+BENCHMARK (partiva::fullLoadWithoutScriptReference)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadGlassBells)->Unit (benchmark::kMillisecond);
 BENCHMARK (partiva::fullLoadTimeDependentScript)->Unit (benchmark::kMillisecond);

@@ -2,12 +2,17 @@
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
 #include "script/CompileScript.h"
+#include "script/FormulaCode.h"
+#include "common/ScriptInputSlots.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -180,6 +185,85 @@ void slowBloomPitchEvaluated (benchmark::State& state)
     countEvaluations (state, maxLayers);
 }
 
+// The pitch function as the engine runs it: re-encoded, each layer's invariants computed once
+// (with layer invariants), then every update runs the 40 layers in one batch, only what depends
+// on the time. Before timing, every result over a second of updates is checked against
+// runBytecode.
+void evaluateLayersAsTheEngineDoes (benchmark::State& state, const CompiledScript& script, bool withInvariants)
+{
+    const auto range = script.functions[ParameterIndex::pitch];
+    auto code = std::make_unique<FormulaCode>();
+
+    if (! code->build (script, range, withInvariants))
+    {
+        state.SkipWithError ("the function could not be re-encoded");
+        return;
+    }
+
+    std::vector<double> frame (FormulaCode::frameCapacity);
+    code->prepareFrame (frame.data());
+    std::vector<double> invariants ((maxLayers + 1) * FormulaCode::maxInvariants);
+    std::array<int, maxLayers> layerNumbers {};
+    std::array<double, maxLayers> results {};
+    ScriptInputs inputs;
+    inputs.layers = maxLayers;
+
+    for (int layer = 1; layer <= maxLayers; ++layer)
+    {
+        layerNumbers[(size_t) layer - 1] = layer;
+        code->computeInvariants (frame.data(), layer, maxLayers, 1, invariants.data() + layer * FormulaCode::maxInvariants);
+    }
+
+    // Evaluates one update of all layers into results.
+    const auto update = [&]
+    {
+        double inputSlots[inputSlotCount];
+        loadInputSlots (inputSlots, inputs, 0);
+        code->runLayers (frame.data(), inputSlots, layerNumbers.data(), maxLayers, 1, invariants.data(),
+                         FormulaCode::maxInvariants, results.data());
+    };
+
+    for (int step = 0; step < 1500; ++step, inputs.ltime += 32.0 / 48000.0)
+    {
+        update();
+
+        for (int layer = 1; layer <= maxLayers; ++layer)
+        {
+            const double expected = runBytecode (script, range, inputs, layer, 1);
+
+            if (std::memcmp (&expected, &results[(size_t) layer - 1], sizeof (double)) != 0)
+            {
+                state.SkipWithError ("the re-encoded function differs from the interpreter");
+                return;
+            }
+        }
+    }
+
+    inputs.ltime = 0.0;
+
+    for (auto _ : state)
+    {
+        update();
+        benchmark::DoNotOptimize (results.data());
+        inputs.ltime += 32.0 / 48000.0;
+    }
+
+    state.SetLabel (std::to_string (code->invariantCount()) + " invariants");
+    countEvaluations (state, maxLayers);
+}
+
+// The engine's way of evaluating the Slow Bloom pitch.
+void slowBloomPitchPerLayer (benchmark::State& state)
+{
+    evaluateLayersAsTheEngineDoes (state, handBuiltSlowBloom(), true);
+}
+
+// Re-encoded, but every evaluation runs the whole function.
+void slowBloomPitchWhole (benchmark::State& state)
+{
+    evaluateLayersAsTheEngineDoes (state, handBuiltSlowBloom(), false);
+}
+
 void arithmetic140 (benchmark::State& state)
 {
     CompiledScript script;
@@ -213,5 +297,7 @@ void undefinedFunction (benchmark::State& state)
 BENCHMARK (slowBloomPitch);
 BENCHMARK (slowBloomPitchHandBuilt);
 BENCHMARK (slowBloomPitchEvaluated);
+BENCHMARK (slowBloomPitchPerLayer);
+BENCHMARK (slowBloomPitchWhole);
 BENCHMARK (arithmetic140);
 BENCHMARK (undefinedFunction);

@@ -4,13 +4,16 @@
 # Source options come last on the command line, after the build type's flags and the -O3 of
 # JUCE's recommended flags, so they win.
 
-# The translation units of the named JUCE modules, with those of their patched copies in the
-# build tree (PartivaJucePatches.cmake), which the targets compile in their place.
+# The translation units of the named JUCE modules, of every module when none is named: the
+# installed ones and those of the patched copies (PartivaJucePatches), which are JUCE's all the same.
 function (partiva_juce_module_units output)
+    set (modules ${ARGN})
+    if (NOT modules)
+        set (modules *)
+    endif ()
     set (units)
-    foreach (module ${ARGN})
-        file (GLOB moduleUnits ${JUCE_MODULES_DIR}/${module}/${module}*.cpp
-                               ${CMAKE_BINARY_DIR}/juce-patched/${module}/${module}*.cpp)
+    foreach (module ${modules})
+        file (GLOB moduleUnits ${JUCE_MODULES_DIR}/${module}/juce_*.cpp ${PARTIVA_JUCE_PATCHED_DIR}/${module}/juce_*.cpp)
         list (APPEND units ${moduleUnits})
     endforeach ()
     set (${output} ${units} PARENT_SCOPE)
@@ -32,7 +35,7 @@ endfunction ()
 function (partiva_compile_own_sources_in_batches target)
     partiva_set_warnings (${target})
     partiva_compile_in_batches (${target})
-    partiva_juce_module_units (juceUnits *)
+    partiva_juce_module_units (juceUnits)
     get_target_property (directory ${target} SOURCE_DIR)
     # A unit with options of its own never joins a batch.
     set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -w)
@@ -47,7 +50,7 @@ add_library (partiva_test_program_options INTERFACE)
 target_compile_options (partiva_test_program_options INTERFACE -O1)
 
 function (partiva_build_test_programs_lighter)
-    partiva_juce_module_units (juceUnits *)
+    partiva_juce_module_units (juceUnits)
     foreach (directory ${ARGN})
         get_property (targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
         foreach (target ${targets})

@@ -3,44 +3,56 @@
 # what it mends; a patch that no longer applies exactly stops the configure, so a JUCE update
 # cannot drop a fix unnoticed.
 
-# Copies JUCE's module to <build>/juce-patched/, applies the patches to the copy (each names its
-# files as a/<module>/<path>) and lets target, the JUCE target that compiles the module's sources,
-# compile the copy instead. Headers stay the installed ones, so a patch changes only sources.
-function (partiva_patch_juce_module target module)
+# The folder that holds the patched module copies; PartivaBuildCost treats their units as JUCE's.
+set (PARTIVA_JUCE_PATCHED_DIR ${CMAKE_BINARY_DIR}/juce-patched)
+
+# One module: its patches (files of juce-patches/, applied in the order given, each with paths
+# "a/<module>/..." and "b/<module>/...") go into one copy of the module, and the JUCE targets named
+# after TARGETS compile that copy's units instead of the installed ones. Every patch of a module
+# belongs in its one call.
+#   partiva_patch_juce_module (<module> TARGETS <target>... PATCHES <patch>...)
+function (partiva_patch_juce_module module)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "" "TARGETS;PATCHES")
     set (original ${JUCE_MODULES_DIR}/${module})
-    set (copyRoot ${CMAKE_BINARY_DIR}/juce-patched)
+    set (copy ${PARTIVA_JUCE_PATCHED_DIR}/${module})
     set (staging ${CMAKE_BINARY_DIR}/juce-patch-staging)
 
     find_program (PARTIVA_PATCH_PROGRAM patch REQUIRED)
-    file (REMOVE_RECURSE ${staging})
 
-    # The files the patches touch, read from their "+++ b/..." lines.
-    set (patchedFiles)
-    foreach (patchFile ${ARGN})
-        file (STRINGS ${patchFile} targets REGEX "^\\+\\+\\+ b/")
-        foreach (line ${targets})
-            string (REGEX REPLACE "^\\+\\+\\+ b/${module}/([^\t ]+).*$" "\\1" file "${line}")
-            if (file STREQUAL line)
-                message (FATAL_ERROR "${patchFile} patches a file outside ${module}: ${line}")
+    # The module's files that the patches change, read from their "+++ b/<module>/..." lines.
+    set (patchFiles)
+    set (changedFiles)
+    foreach (patch ${arg_PATCHES})
+        set (patchFile ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches/${patch})
+        list (APPEND patchFiles ${patchFile})
+        file (STRINGS ${patchFile} targetLines REGEX "^\\+\\+\\+ b/")
+        foreach (line ${targetLines})
+            if (NOT line MATCHES "^\\+\\+\\+ b/${module}/([^\t ]+)")
+                message (FATAL_ERROR "${patchFile} changes a file outside ${module}: ${line}")
             endif ()
-            list (APPEND patchedFiles ${file})
+            list (APPEND changedFiles ${CMAKE_MATCH_1})
         endforeach ()
-        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFile})
     endforeach ()
-    list (REMOVE_DUPLICATES patchedFiles)
+    list (REMOVE_DUPLICATES changedFiles)
+
+    if (NOT changedFiles)
+        message (FATAL_ERROR "No patch of ${module} changes a file: ${arg_PATCHES}")
+    endif ()
 
     # Debian ships the sources with CRLF line ends; the patches are kept with LF ones.
-    set (excludes)
-    foreach (file ${patchedFiles})
-        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original}/${file})
-        file (READ ${original}/${file} text)
+    file (REMOVE_RECURSE ${staging})
+    set (excluded)
+    foreach (changed ${changedFiles})
+        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original}/${changed})
+        file (READ ${original}/${changed} text)
         string (REPLACE "\r\n" "\n" text "${text}")
-        file (WRITE ${staging}/${module}/${file} "${text}")
-        get_filename_component (name ${file} NAME)
-        list (APPEND excludes PATTERN ${name} EXCLUDE)
+        file (WRITE ${staging}/${module}/${changed} "${text}")
+        string (REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" pattern "/${module}/${changed}")
+        list (APPEND excluded REGEX "${pattern}$" EXCLUDE)
     endforeach ()
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFiles})
 
-    foreach (patchFile ${ARGN})
+    foreach (patchFile ${patchFiles})
         execute_process (
             COMMAND ${PARTIVA_PATCH_PROGRAM} --batch --forward --fuzz=0 --no-backup-if-mismatch -p1 -i ${patchFile}
             WORKING_DIRECTORY ${staging}
@@ -54,44 +66,52 @@ function (partiva_patch_juce_module target module)
     endforeach ()
 
     # The rest of the module as it is; a patched file is written only when it changed, so a
-    # reconfigure does not rebuild the module.
-    file (COPY ${original} DESTINATION ${copyRoot} ${excludes})
-    foreach (file ${patchedFiles})
-        configure_file (${staging}/${module}/${file} ${copyRoot}/${module}/${file} COPYONLY)
+    # reconfigure rebuilds nothing.
+    file (COPY ${original} DESTINATION ${PARTIVA_JUCE_PATCHED_DIR} ${excluded})
+    foreach (changed ${changedFiles})
+        configure_file (${staging}/${module}/${changed} ${copy}/${changed} COPYONLY)
     endforeach ()
     file (REMOVE_RECURSE ${staging})
 
-    get_target_property (sources ${target} INTERFACE_SOURCES)
-    set (copiedSources)
-    set (redirected FALSE)
+    foreach (target ${arg_TARGETS})
+        get_target_property (sources ${target} INTERFACE_SOURCES)
+        set (copiedSources)
+        set (copiedAny FALSE)
 
-    foreach (source ${sources})
-        string (FIND "${source}" "${original}/" position)
-        if (position EQUAL 0 AND source MATCHES "\\.(cpp|mm|c)$")
-            string (REPLACE "${original}/" "${copyRoot}/${module}/" source "${source}")
-            set (redirected TRUE)
+        foreach (source ${sources})
+            string (FIND "${source}" "${original}/" position)
+            if (position EQUAL 0)
+                string (REPLACE "${original}/" "${copy}/" source "${source}")
+                set (copiedAny TRUE)
+            endif ()
+            list (APPEND copiedSources "${source}")
+        endforeach ()
+
+        if (NOT copiedAny)
+            message (FATAL_ERROR "${target} compiles no unit of ${original}")
         endif ()
-        list (APPEND copiedSources "${source}")
+
+        set_property (TARGET ${target} PROPERTY INTERFACE_SOURCES ${copiedSources})
     endforeach ()
-
-    if (NOT redirected)
-        message (FATAL_ERROR "${target} compiles no source of ${original}")
-    endif ()
-
-    set_property (TARGET ${target} PROPERTY INTERFACE_SOURCES ${copiedSources})
 endfunction ()
 
 function (partiva_patch_juce)
-    set (patches ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches)
-
     # The VST3 wrapper crashes the host on a state whose private-data size is damaged.
-    partiva_patch_juce_module (juce_audio_plugin_client_VST3 juce_audio_plugin_client
-        ${patches}/vst3-private-data-size.patch)
+    partiva_patch_juce_module (juce_audio_plugin_client
+        TARGETS juce_audio_plugin_client_VST3
+        PATCHES vst3-private-data-size.patch)
 
-    # The text editor (the wrapped script editor) spent time on long words and long texts that
-    # grew with the square of their length, and walked the whole text several times a key.
-    partiva_patch_juce_module (juce_gui_basics juce_gui_basics ${patches}/text-editor-long-texts.patch)
+    # A window's late focus event takes the keyboard focus from the component a click gave it to;
+    # under Wine, a Windows window never repaints after its first picture; the text editor (the
+    # wrapped script editor) spent time on long words and long texts that grew with the square of
+    # their length, and walked the whole text several times a key.
+    partiva_patch_juce_module (juce_gui_basics
+        TARGETS juce_gui_basics
+        PATCHES focus-gain-keeps-clicked-focus.patch win32-repaint-without-vblank-wait.patch
+                text-editor-long-texts.patch)
 
     # The code editor read and drew long lines again for every resize and every paint.
-    partiva_patch_juce_module (juce_gui_extra juce_gui_extra ${patches}/code-editor-long-lines.patch)
+    partiva_patch_juce_module (juce_gui_extra
+        TARGETS juce_gui_extra
+        PATCHES code-editor-long-lines.patch)
 endfunction ()

@@ -117,8 +117,8 @@ for run in "${runs[@]}"; do
     fi
 done
 
-# The program stays up, and shows its editor in a real window (Wine plays no sound here, so the
-# editor is checked as it opens, without the held note's spectrum).
+# The program stays up, and shows its editor in a real window, driven with clicks as on Linux
+# (Wine plays no sound here, so the held note's partials are not checked).
 for check in starts shows-editor; do
     status=0
     case "$check" in

@@ -17,6 +17,8 @@ Divider::Divider (bool isVertical, const juce::String& title)
 {
     setTitle (title);
     setWantsKeyboardFocus (true);
+    // The grip lights up while the mouse is over it or drags it, and while it has the focus.
+    setRepaintsOnMouseActivity (true);
     setMouseCursor (vertical ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor);
 }
 
@@ -74,6 +76,16 @@ bool Divider::keyPressed (const juce::KeyPress& key)
         return false;
 
     return true;
+}
+
+void Divider::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void Divider::focusLost (FocusChangeType)
+{
+    repaint();
 }
 
 } // namespace partiva

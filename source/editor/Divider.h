@@ -19,6 +19,8 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
 
     static constexpr int arrowStep = 8;
 

@@ -5,6 +5,7 @@
 #include "EditorLook.h"
 #include "LayerOverview.h"
 #include "ParameterSlider.h"
+#include "ScriptCodeEditor.h"
 #include "ScriptTokeniser.h"
 #include "PartialsView.h"
 #include "WaveEditor.h"
@@ -17,6 +18,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,6 +98,7 @@ private:
     void layerCountValueChanged();
     void layerCountDragEnded();
     void storeDraftText();
+    void followKeyboardState();
 
     //============================================================================== commands
     void applyEditorScript();
@@ -105,6 +108,9 @@ private:
     void openPresetChooser (bool save);
     void presetChooserFinished (bool save, const juce::FileChooser& chooser);
     void presetFileChosen (bool save, juce::File file);
+    void presetSaveChosen (juce::File file);
+    void askBeforeReplacing (const juce::File& file);
+    void writePresetFile (const juce::File& file);
     void presetLoaded (const juce::String& name);
     void wrapButtonClicked();
     void setWrapMode (bool wrap);
@@ -120,7 +126,7 @@ private:
     void layoutScriptPanel();
     void layoutTopStrip (juce::Rectangle<int> top);
     void layoutLayerColumn (juce::Rectangle<int> column);
-    void layoutCentreColumn (juce::Rectangle<int> centre);
+    void layoutCentreColumn (juce::Rectangle<int> centre, int controlsHeight);
     void layoutWaveformPanel (juce::Rectangle<int> inner);
     void layoutLayerControls (juce::Rectangle<int> inner);
     void setCodeOnly (bool on);
@@ -152,11 +158,12 @@ private:
     juce::ComboBox presetBox;
     juce::TextButton savePresetButton { "Save preset" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::AlertWindow> overwriteAlert;
     juce::File lastPresetFolder;
 
     juce::CodeDocument scriptDocument;
     ScriptTokeniser tokeniser;
-    juce::CodeEditorComponent codeEditor { scriptDocument, &tokeniser };
+    ScriptCodeEditor codeEditor { scriptDocument, &tokeniser };
     juce::TextEditor wrappedEditor;
     juce::ToggleButton wrapButton { "Wrap" };
     CodeViewButton codeViewButton;
@@ -188,6 +195,7 @@ private:
     bool codeOnly = false;
     SpectrumSnapshot spectrumSnapshot {};
     std::uint64_t seenStateVersion = 0;
+    std::bitset<128> keysShownDown; // the audition keyboard's keys as last drawn
 
     friend struct EditorTestAccess; // tests drive the controls and read the layout
 

@@ -6,6 +6,8 @@
 #include "../processor/FactoryPresets.h"
 #include "../processor/ParameterLayout.h"
 
+#include <type_traits>
+
 namespace partiva
 {
 namespace
@@ -259,10 +261,19 @@ void Editor::setUpKeyboard()
 {
     keyboard.setAvailableRange (lowestKeyboardNote, highestKeyboardNote);
     keyboard.setLowestVisibleKey (lowestKeyboardNote);
+    // The keys name their notes as the spectrum's title does.
+    keyboard.setOctaveForMiddleC (middleCOctave);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, palette::text.withBrightness (whiteKeyBrightness));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
     keyboard.setTitle ("Audition keyboard");
+
+    // The keyboard polls the shared state on a 20 Hz timer of its own to redraw keys that MIDI
+    // or the mouse moved; the editor's timer does that with the rest of its polling instead
+    // (Editor::followKeyboardState), which spares a timer's wake-ups while nothing plays. The
+    // timer is a private base, so reaching it takes an explicit conversion.
+    static_assert (std::is_base_of_v<juce::Timer, juce::MidiKeyboardComponent>);
+    ((juce::Timer&) keyboard).stopTimer();
 }
 
 std::array<juce::Component*, 4> Editor::keyListenedComponents()
@@ -278,7 +289,10 @@ void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)
     styleLabel (control.label, name, palette::mutedText, captionHeight);
     control.label.setJustificationType (juce::Justification::centred);
 
+    // JUCE builds a slider's value box from the colours its parents give it when the text box
+    // style is set, so the knob joins the editor first and its box takes the palette.
     auto& slider = control.slider;
+    addAndMakeVisible (slider);
     slider.setTitle (name);
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobBoxWidth, knobBoxHeight);
@@ -288,7 +302,6 @@ void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)
     if (kind == ParameterIndex::pitch)
         slider.setTooltip ("Relative pitch in semitones. A value of 1 moves up one half-step.");
 
-    addAndMakeVisible (slider);
     addAndMakeVisible (control.label);
 }
 
@@ -298,9 +311,13 @@ void Editor::paint (juce::Graphics& g)
 
     if (! codeOnly)
     {
-        g.setColour (palette::text);
-        g.setFont (uiFont (productTitleHeight, juce::Font::bold));
-        g.drawText ("Partiva", titleBox, juce::Justification::centredLeft, true);
+        // Laying the title out costs more than the frequent small repaints of the views.
+        if (g.clipRegionIntersects (titleBox))
+        {
+            g.setColour (palette::text);
+            g.setFont (uiFont (productTitleHeight, juce::Font::bold));
+            g.drawText ("Partiva", titleBox, juce::Justification::centredLeft, true);
+        }
         drawPanel (g, waveformPanel);
         drawPanel (g, layerControlsPanel);
     }

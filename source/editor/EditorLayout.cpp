@@ -106,20 +106,32 @@ void Editor::resized()
         spectrumView.setBounds (spectrumDivider.getRight(), area.getY(), spectrumWidth, area.getHeight());
     }
 
-    // The stored sizes shrink with the window and stay shrunk.
-    layerViewWidth = clampSize (layerViewWidth, minimumLayerViewWidth,
-                                juce::jmax (minimumLayerViewWidth + minimumScriptWidth,
-                                            w - minimumCentreWidth - 2 * dividerThickness) - minimumScriptWidth);
-    centreColumnWidth = clampSize (centreColumnWidth, minimumCentreWidth,
-                                   juce::jmax (minimumCentreWidth, w - layerViewWidth - 2 * dividerThickness - minimumScriptWidth));
+    const auto layerView = clampSize (layerViewWidth, minimumLayerViewWidth,
+                                      juce::jmax (minimumLayerViewWidth + minimumScriptWidth,
+                                                  w - minimumCentreWidth - 2 * dividerThickness) - minimumScriptWidth);
+    const auto centreWidth = clampSize (centreColumnWidth, minimumCentreWidth,
+                                        juce::jmax (minimumCentreWidth, w - layerView - 2 * dividerThickness - minimumScriptWidth));
+    const auto controlsHeight = clampSize (layerControlsHeight, minimumLayerControlsHeight,
+                                           juce::jmax (minimumLayerControlsHeight,
+                                                       area.getHeight() - minimumWaveformHeight - dividerThickness));
 
-    layoutLayerColumn (area.removeFromLeft (layerViewWidth));
+    // The stored sizes shrink with the window and stay shrunk, but only within the window's
+    // limits: JUCE's VST3 wrapper lays the editor out once at 1 x 1 before its real size, and
+    // a host may force any size for a moment.
+    if (getWidth() >= minimumWidth + extra && getHeight() >= minimumHeight)
+    {
+        layerViewWidth = layerView;
+        centreColumnWidth = centreWidth;
+        layerControlsHeight = controlsHeight;
+    }
+
+    layoutLayerColumn (area.removeFromLeft (layerView));
     layerViewDivider.setBounds (area.removeFromLeft (dividerThickness));
 
-    // Below the window's limits (a host may force that) the script panel shrinks to nothing.
-    scriptPanel = area.removeFromRight (juce::jmax (0, area.getWidth() - centreColumnWidth - dividerThickness));
+    // Below the window's limits the script panel shrinks to nothing.
+    scriptPanel = area.removeFromRight (juce::jmax (0, area.getWidth() - centreWidth - dividerThickness));
     scriptDivider.setBounds (area.removeFromRight (dividerThickness));
-    layoutCentreColumn (area);
+    layoutCentreColumn (area, controlsHeight);
     layoutScriptPanel();
 }
 
@@ -150,12 +162,9 @@ void Editor::layoutLayerColumn (juce::Rectangle<int> column)
     layerOverview.setBounds (column);
 }
 
-void Editor::layoutCentreColumn (juce::Rectangle<int> centre)
+void Editor::layoutCentreColumn (juce::Rectangle<int> centre, int controlsHeight)
 {
-    layerControlsHeight = clampSize (layerControlsHeight, minimumLayerControlsHeight,
-                                     juce::jmax (minimumLayerControlsHeight,
-                                                 centre.getHeight() - minimumWaveformHeight - dividerThickness));
-    layerControlsPanel = centre.removeFromBottom (layerControlsHeight);
+    layerControlsPanel = centre.removeFromBottom (controlsHeight);
     controlsDivider.setBounds (centre.removeFromBottom (dividerThickness));
     waveformPanel = centre;
 

@@ -40,7 +40,9 @@ juce::PopupMenu Editor::makeParameterMenu (ParameterSlider& slider) const
                              s->resetToDefault();
                      });
 
+    // A menu without a look of its own is drawn in JUCE's default one, not the editor's.
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.addItem (std::move (reset));
     return menu;
 }

@@ -37,6 +37,26 @@ void Editor::timerCallback()
 
     if (spectrumShown && (pulled || changed))
         spectrumView.setData (spectrumSnapshot, selectedLayer);
+
+    followKeyboardState();
+}
+
+// What the keyboard's own timer would do: redraw each key whose note went on or off in the
+// shared state, by MIDI or by the mouse, since the keyboard last showed it.
+void Editor::followKeyboardState()
+{
+    const auto channels = keyboard.getMidiChannelsToDisplay();
+
+    for (int note = keyboard.getRangeStart(); note <= keyboard.getRangeEnd(); ++note)
+    {
+        const bool down = processorRef.keyboardState.isNoteOnForChannels (channels, note);
+
+        if (keysShownDown[(size_t) note] != down)
+        {
+            keysShownDown.set ((size_t) note, down);
+            keyboard.repaint (keyboard.getRectangleForKey (note).getSmallestIntegerContainer());
+        }
+    }
 }
 
 void Editor::refreshFromProcessor()

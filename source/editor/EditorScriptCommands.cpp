@@ -4,9 +4,33 @@
 #include "ScriptTextEdit.h"
 
 #include <limits>
+#include <optional>
 
 namespace partiva
 {
+namespace
+{
+// The seed a text of digits names, or nothing for any other text or a value beyond 32 bits. The
+// field filters typed and pasted text, but a text set as a whole (as accessibility interfaces
+// do) reaches it unfiltered.
+std::optional<std::uint32_t> seedFromText (const juce::String& text)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    std::uint64_t value = 0;
+
+    for (auto digits = text.getCharPointer(); ! digits.isEmpty();)
+    {
+        value = value * 10 + (std::uint64_t) (digits.getAndAdvance() - '0');
+
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            return std::nullopt;
+    }
+
+    return (std::uint32_t) value;
+}
+} // namespace
 
 void Editor::setStatus (const juce::String& text, bool error)
 {
@@ -38,17 +62,15 @@ void Editor::applySeedText()
     if (processorRef.scriptSetsSeed())
         return;
 
-    const auto text = seedEditor.getText();
-    const auto value = text.getLargeIntValue();
+    const auto value = seedFromText (seedEditor.getText());
 
-    // Compared as unsigned, so a negative value counts as too large.
-    if (text.isEmpty() || (juce::uint64) value > (juce::uint64) std::numeric_limits<std::uint32_t>::max())
+    if (! value.has_value())
     {
         setStatus ("Seed must be an integer from 0 to 4,294,967,295.", true);
         return;
     }
 
-    const auto seed = (std::uint32_t) value;
+    const auto seed = *value;
     if (seed == processorRef.getSeed())
         return;
 
@@ -73,7 +95,7 @@ void Editor::detachButtonClicked()
 
 void Editor::wrapButtonClicked()
 {
-    processorRef.wrapCode = wrapButton.getToggleState();
+    processorRef.setWrapCode (wrapButton.getToggleState());
     setWrapMode (processorRef.wrapCode);
 }
 

@@ -27,6 +27,10 @@ void styleLabel (juce::Label& label, const juce::String& text, juce::Colour colo
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area)
 {
+    // A repaint elsewhere in the window need not build the outline's stroke.
+    if (! g.clipRegionIntersects (area))
+        return;
+
     // Half a pixel in from every side puts the 1 px outline on whole pixels; JUCE keeps the
     // reduced width and height at 0 or above.
     const auto bounds = area.toFloat().reduced (0.5f);

@@ -99,13 +99,66 @@ void LayerOverview::setValues (const ParameterSnapshot& newSnapshot, int newSele
     if (! countChanged && ! selectionChanged && newSnapshot.values == snapshot.values)
         return;
 
+    const auto oldRanges = columnRanges();
+    const auto oldSelection = selectedLayer;
+    const auto oldFirstRow = firstVisibleRow;
+    const auto oldScrollBar = scrollBar.isVisible();
+    CellFlags valueChanged {};
+
+    for (int layer = 0; layer < maxLayers; ++layer)
+        for (size_t column = 0; column < layerControlOrder.size(); ++column)
+            valueChanged[(size_t) layer][column] = ! (newSnapshot.layerValue (layer, layerControlOrder[column])
+                                                      == snapshot.layerValue (layer, layerControlOrder[column]));
+
     snapshot = newSnapshot;
     selectedLayer = newSelectedLayer;
 
     if (countChanged || selectionChanged)
         updateScrollBar (selectionChanged);
 
-    repaint();
+    // Other rows, another scroll position or another table width move every cell.
+    if (countChanged || firstVisibleRow != oldFirstRow || scrollBar.isVisible() != oldScrollBar)
+    {
+        repaint();
+        return;
+    }
+
+    repaintChangedCells (oldRanges, valueChanged, oldSelection);
+}
+
+// A cell shows its value against its column's range and its row's selection, the number cell
+// only the selection; the header never changes here.
+void LayerOverview::repaintChangedCells (const ColumnRanges& oldRanges, const CellFlags& valueChanged, int oldSelection)
+{
+    const auto newRanges = columnRanges();
+    const int first = std::max (firstVisibleRow, 0);
+    const int end = std::min (firstVisibleRow + visibleRowCount(), layerCount());
+
+    if (oldSelection != selectedLayer)
+        for (const int row : { oldSelection, selectedLayer })
+            if (row >= first && row < end)
+                repaint (cellBounds (row, -1).getUnion (cellBounds (row, columnCount - 1)));
+
+    // Per column, one area from its first changed cell to its last: the window paints what
+    // lies behind the table under it too, and fewer, larger pieces cost it less.
+    for (int column = 0; column < columnCount; ++column)
+    {
+        const auto c = (size_t) column;
+        const bool rangeMoved = ! (oldRanges.lowest[c] == newRanges.lowest[c] && oldRanges.highest[c] == newRanges.highest[c]);
+        int top = end, bottom = first - 1;
+
+        for (int row = first; row < end; ++row)
+        {
+            if (rangeMoved || valueChanged[(size_t) row][c])
+            {
+                top = std::min (top, row);
+                bottom = row;
+            }
+        }
+
+        if (bottom >= top)
+            repaint (cellBounds (top, column).getUnion (cellBounds (bottom, column)));
+    }
 }
 
 void LayerOverview::updateScrollBar (bool keepSelectionVisible)
@@ -200,13 +253,18 @@ void LayerOverview::paint (juce::Graphics& g)
 
     g.setFont (uiFont (fontHeight));
     const auto ranges = columnRanges();
-    paintHeader (g);
+
+    // A repaint of a few cells leaves the header and the other rows, whose turned and fitted
+    // texts cost the most, as they are.
+    if (g.clipRegionIntersects (cellBounds (-1, -1).getUnion (cellBounds (-1, columnCount - 1))))
+        paintHeader (g);
 
     // Only the visible rows; the area below the last one is left unpainted.
     const int end = std::min (firstVisibleRow + visibleRowCount(), layerCount());
 
     for (int row = std::max (firstVisibleRow, 0); row < end; ++row)
-        paintRow (g, row, ranges);
+        if (g.clipRegionIntersects (cellBounds (row, -1).getUnion (cellBounds (row, columnCount - 1))))
+            paintRow (g, row, ranges);
 }
 
 LayerOverview::ColumnRanges LayerOverview::columnRanges() const
@@ -262,20 +320,25 @@ void LayerOverview::paintRow (juce::Graphics& g, int row, const ColumnRanges& ra
 {
     const bool selected = row == selectedLayer;
 
+    // A repaint of some cells leaves the others, whose outlines and texts cost the most.
     const auto number = cellBounds (row, -1);
-    g.setColour (selected ? selectedNumberFill : headerFill);
-    g.fillRect (number);
-    g.setColour (selected ? selectedNumberText : cellText);
-    g.drawText (juce::String (row + 1), number, juce::Justification::centred, true);
-    g.setColour (cellOutline);
-    g.drawRect (number, outlineThickness);
+
+    if (g.clipRegionIntersects (number))
+    {
+        g.setColour (selected ? selectedNumberFill : headerFill);
+        g.fillRect (number);
+        g.setColour (selected ? selectedNumberText : cellText);
+        g.drawText (juce::String (row + 1), number, juce::Justification::centred, true);
+        g.setColour (cellOutline);
+        g.drawRect (number, outlineThickness);
+    }
 
     for (int column = 0; column < columnCount; ++column)
     {
         const auto cell = cellBounds (row, column);
 
         // A table squeezed narrower than its number column has no room for values.
-        if (cell.getWidth() <= 0)
+        if (cell.getWidth() <= 0 || ! g.clipRegionIntersects (cell))
             continue;
 
         g.setColour (selected ? valueFill.brighter (selectedRowBrightening) : valueFill);

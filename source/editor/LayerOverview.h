@@ -51,6 +51,9 @@ private:
         std::array<float, layerControlOrder.size()> highest {};
     };
 
+    using CellFlags = std::array<std::array<bool, layerControlOrder.size()>, maxLayers>;
+    void repaintChangedCells (const ColumnRanges& oldRanges, const CellFlags& valueChanged, int oldSelection);
+
     int layerCount() const noexcept;
     int shownRowCount() const;
     void updateScrollBar (bool keepSelectionVisible);

@@ -2,11 +2,13 @@
 
 #include "EditorFonts.h"
 #include "Palette.h"
+#include "SpectrumRaster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace partiva
 {
@@ -19,6 +21,8 @@ constexpr float titleStripHeight = 31.0f;
 constexpr float levelLabelHeight = 19.0f;
 constexpr float frameLineInset = 0.5f;
 constexpr float spectrumFrameCorner = 9.0f;
+// The frame's rounded corners, with their outline, lie inside the top and bottom 10 rows.
+constexpr int cornerRowCount = 10;
 constexpr float tooltipRadius = 9.0f;
 constexpr float dotDiameter = 3.0f;
 constexpr float fundamentalLineThickness = 1.4f;
@@ -60,9 +64,15 @@ float frequencyY (float frequency, juce::Rectangle<float> plot)
     return plot.getY() + plot.getHeight() - std::log (frequency * inverseLowestFrequency) * plot.getHeight() / frequencySpan;
 }
 
-// Appends the partials that one layer's band-limited table plays; returns the new count.
-int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex,
-                       std::array<SpectrumPoint, SpectrumView::maxPoints>& points, int count) noexcept
+bool samePoint (const SpectrumPoint& a, const SpectrumPoint& b) noexcept
+{
+    return a.frequency == b.frequency && a.decibels == b.decibels && a.layer == b.layer && a.harmonic == b.harmonic;
+}
+
+// Appends the partials that one layer's band-limited table plays over the points there were,
+// noting whether any differs from the one it replaces; returns the new count.
+int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex, std::array<SpectrumPoint, SpectrumView::maxPoints>& points,
+                       int count, int previousCount, bool& changed) noexcept
 {
     const auto& layer = snapshot.layers[(size_t) layerIndex];
 
@@ -94,11 +104,34 @@ int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex,
         const auto level = juce::Decibels::gainToDecibels (magnitude, floorDecibels);
 
         if (level > floorDecibels && std::isfinite (level))
-            points[(size_t) count++] = { frequency, level, layerIndex, harmonic };
+        {
+            const SpectrumPoint point { frequency, level, layerIndex, harmonic };
+            auto& slot = points[(size_t) count];
+            changed = changed || count >= previousCount || ! samePoint (slot, point);
+            slot = point;
+            ++count;
+        }
     }
 
     return count;
 }
+// Stems and dots through a graphics context, one shape at a time.
+struct GraphicsPainter
+{
+    juce::Graphics& g;
+
+    void drawLine (juce::Line<float> line, float thickness, juce::Colour colour) const
+    {
+        g.setColour (colour);
+        g.drawLine (line, thickness);
+    }
+
+    void fillDot (juce::Rectangle<float> area, juce::Colour colour) const
+    {
+        g.setColour (colour);
+        g.fillEllipse (area);
+    }
+};
 } // namespace
 
 juce::String spectrumTitle (int note)
@@ -108,7 +141,7 @@ juce::String spectrumTitle (int note)
     if (note < 0)
         return title;
 
-    return title + "  /  " + juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+    return title + "  /  " + juce::MidiMessage::getMidiNoteName (note, true, true, middleCOctave);
 }
 
 juce::String frequencyGridLabel (int frequency)
@@ -123,6 +156,11 @@ SpectrumView::SpectrumView()
 
 void SpectrumView::setData (const SpectrumSnapshot& snapshot, int selected)
 {
+    const bool noteChanged = snapshot.note != note;
+    const bool selectionChanged = selected != selectedLayer;
+    const int previousCount = pointCount;
+    bool pointsChanged = false;
+
     selectedLayer = selected;
     note = snapshot.note;
     pointCount = 0;
@@ -132,13 +170,83 @@ void SpectrumView::setData (const SpectrumSnapshot& snapshot, int selected)
         const int layerCount = juce::jlimit (0, maxLayers, (int) snapshot.inputs.layers);
 
         for (int layer = 0; layer < layerCount; ++layer)
-            pointCount = appendLayerPoints (snapshot, layer, points, pointCount);
+            pointCount = appendLayerPoints (snapshot, layer, points, pointCount, previousCount, pointsChanged);
     }
+
+    pointsChanged = pointsChanged || pointCount != previousCount;
 
     if (isMouseOver())
         updateTooltip (getMouseXYRelative().toFloat());
 
-    repaint();
+    // A held note often gives the same points tick after tick; only what changed is drawn again:
+    // the rows that held points and the rows that hold them now.
+    if (noteChanged)
+    {
+        backgroundDrawn = false;
+        markPointRows (shownRows);
+        repaint();
+    }
+    else if (pointsChanged || (selectionChanged && pointCount > 0))
+    {
+        pointsDrawn = false;
+        auto changed = shownRows;
+        markPointRows (shownRows);
+
+        for (size_t i = 0; i < changed.size(); ++i)
+            changed[i] = changed[i] || shownRows[i];
+
+        repaintRows (changed);
+    }
+}
+
+void SpectrumView::markPointRows (PointRows& rows) const
+{
+    rows.fill (false);
+    const auto plot = plotArea();
+    const auto area = pointArea();
+
+    // A view too tall to tell its rows apart counts them all.
+    if (area.getHeight() > maxPointRows)
+    {
+        if (pointCount > 0)
+            rows.fill (true);
+
+        return;
+    }
+
+    // A dot reaches half its size above and below its point, a stem less; points lie on the
+    // plot, so the truncations below round down, and up by a row or less.
+    for (int i = 0; i < pointCount; ++i)
+    {
+        const auto y = frequencyY (points[(size_t) i].frequency, plot);
+        const auto first = std::max ((int) (y - dotDiameter) - area.getY(), 0);
+        const auto end = std::min ((int) (y + dotDiameter) + 1 - area.getY(), area.getHeight());
+
+        for (int row = first; row < end; ++row)
+            rows[(size_t) row] = true;
+    }
+}
+
+void SpectrumView::repaintRows (const PointRows& rows)
+{
+    const auto area = pointArea();
+    const int rowCount = std::min (area.getHeight(), maxPointRows);
+    int first = 0, end = rowCount;
+
+    while (first < rowCount && ! rows[(size_t) first])
+        ++first;
+
+    while (end > first && ! rows[(size_t) end - 1])
+        --end;
+
+    // One band from the first row to the last: the window paints what lies behind the view
+    // under the repainted area too, and a clip of many pieces costs it more than the rows
+    // between them.
+    if (area.getHeight() > maxPointRows)
+        end = area.getHeight();
+
+    if (end > first)
+        repaint (area.getX(), area.getY() + first, area.getWidth(), end - first);
 }
 
 juce::Rectangle<float> SpectrumView::plotArea() const
@@ -148,6 +256,12 @@ juce::Rectangle<float> SpectrumView::plotArea() const
     area.removeFromTop (titleStripHeight);
     area.removeFromBottom (levelLabelHeight);
     return area;
+}
+
+juce::Rectangle<int> SpectrumView::pointArea() const
+{
+    // Points lie on the plot; a dot reaches half its size past its point, a stem less.
+    return plotArea().expanded (dotDiameter).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
 juce::Point<float> SpectrumView::pointPosition (const SpectrumPoint& point) const
@@ -192,16 +306,161 @@ void SpectrumView::mouseMove (const juce::MouseEvent& event)
 
 void SpectrumView::paint (juce::Graphics& g)
 {
-    const auto plot = plotArea();
-
-    if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
+    if (plotArea().isEmpty())
         return;
 
+    if (! canCopyPicture (g))
+    {
+        paintShapes (g);
+        return;
+    }
+
+    updatePicture();
+
+    // Where the frame lets what lies behind the view show through, it is drawn over that; a
+    // copy would blend with it differently. That is the rows of the rounded corners and the
+    // last column, which the renderer covers to 255/256 only. The rows span the view, since a
+    // clip's right edge across the frame would change the pixels beside it the same way.
+    std::array<juce::Rectangle<int>, 3> corners;
+    size_t cornerCount = 0;
+
+    for (const auto& corner : translucentFrameParts())
+        if (g.clipRegionIntersects (corner))
+            corners[cornerCount++] = corner;
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        for (size_t i = 0; i < cornerCount; ++i)
+            g.excludeClipRegion (corners[i]);
+
+        g.setOpacity (1.0f);
+        g.drawImageAt (picture, 0, 0);
+    }
+
+    for (size_t i = 0; i < cornerCount; ++i)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (g.reduceClipRegion (corners[i]))
+            paintFrame (g);
+    }
+}
+
+void SpectrumView::paintShapes (juce::Graphics& g) const
+{
+    const auto plot = plotArea();
+
+    if (plot.isEmpty())
+        return;
+
+    paintBackground (g, plot);
+    GraphicsPainter painter { g };
+    paintPoints (painter, plot, false);
+    paintPoints (painter, plot, true);
+
+    if (note < 0)
+        paintPlayANote (g, plot);
+}
+
+bool SpectrumView::canCopyPicture (juce::Graphics& g) const
+{
+    // The picture has one pixel per pixel of the view: a scale or a turn would resample it.
+    auto& context = g.getInternalContext();
+
+    if (context.isVectorDevice() || ! juce::approximatelyEqual (context.getPhysicalPixelScaleFactor(), 1.0f))
+        return false;
+
+    for (const auto* component = static_cast<const juce::Component*> (this); component != nullptr;
+         component = component->getParentComponent())
+        if (component->isTransformed())
+            return false;
+
+    return true;
+}
+
+std::array<juce::Rectangle<int>, 3> SpectrumView::translucentFrameParts() const
+{
+    // Apart from each other: a pixel drawn twice would blend twice.
+    auto bounds = getLocalBounds();
+    const auto top = bounds.removeFromTop (cornerRowCount);
+    const auto bottom = bounds.removeFromBottom (cornerRowCount);
+    return { top, bottom, bounds.removeFromRight (1) };
+}
+
+void SpectrumView::updatePicture()
+{
+    if (picture.getWidth() != getWidth() || picture.getHeight() != getHeight())
+    {
+        picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+        backgroundDrawn = false;
+    }
+
+    const auto plot = plotArea();
+    const auto area = pointArea();
+
+    if (! backgroundDrawn)
+    {
+        picture.clear (picture.getBounds());
+        {
+            juce::Graphics g (picture);
+            paintBackground (g, plot);
+        }
+        plotWithoutPoints = picture.getClippedImage (area).createCopy();
+        backgroundDrawn = true;
+        // After a new size the rows were marked for the old one.
+        markPointRows (shownRows);
+    }
+    else if (! pointsDrawn)
+    {
+        // The rows that the points drawn last lie in, as they were without them.
+        const juce::Image::BitmapData from (plotWithoutPoints, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            if (y >= maxPointRows || drawnRows[(size_t) y])
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (area.getWidth() * from.pixelStride));
+    }
+    else
+    {
+        return;
+    }
+
+    // The rows that setData marked for these points.
+    drawnRows = shownRows;
+
+    // "Play a note" lies across the plot, where no point is.
+    if (note < 0)
+        drawnRows.fill (true);
+
+    {
+        SpectrumRaster raster (picture);
+        paintPoints (raster, plot, false);
+        paintPoints (raster, plot, true);
+    }
+
+    if (note < 0)
+    {
+        juce::Graphics g (picture);
+        paintPlayANote (g, plot);
+    }
+
+    pointsDrawn = true;
+}
+
+void SpectrumView::paintFrame (juce::Graphics& g) const
+{
     const auto frame = getLocalBounds().toFloat().reduced (frameLineInset);
     g.setColour (backgroundColour);
     g.fillRoundedRectangle (frame, spectrumFrameCorner);
     g.setColour (frameColour);
     g.drawRoundedRectangle (frame, spectrumFrameCorner, 1.0f);
+}
+
+void SpectrumView::paintBackground (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    paintFrame (g);
 
     g.setColour (labelColour);
     g.setFont (uiFont (titleFontHeight));
@@ -209,17 +468,15 @@ void SpectrumView::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     paintGrid (g, plot);
-    paintPoints (g, plot, false);
-    paintPoints (g, plot, true);
+}
 
-    if (note < 0)
-    {
-        g.setColour (labelColour);
-        g.setFont (uiFont (labelFontHeight));
-        const juce::Rectangle<int> box (juce::roundToInt (plot.getX()), juce::roundToInt (plot.getY()),
-                                        juce::roundToInt (plot.getWidth()), juce::roundToInt (plot.getHeight()));
-        g.drawText ("Play a note", box, juce::Justification::centred, true);
-    }
+void SpectrumView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    g.setColour (labelColour);
+    g.setFont (uiFont (labelFontHeight));
+    const juce::Rectangle<int> box (juce::roundToInt (plot.getX()), juce::roundToInt (plot.getY()),
+                                    juce::roundToInt (plot.getWidth()), juce::roundToInt (plot.getHeight()));
+    g.drawText ("Play a note", box, juce::Justification::centred, true);
 }
 
 void SpectrumView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
@@ -254,9 +511,12 @@ void SpectrumView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) co
     }
 }
 
-void SpectrumView::paintPoints (juce::Graphics& g, juce::Rectangle<float> plot, bool selectedPass) const
+template <typename Painter>
+void SpectrumView::paintPoints (Painter& painter, juce::Rectangle<float> plot, bool selectedPass) const
 {
     const auto& colour = selectedPass ? selectedLayerColour : otherLayerColour;
+    const auto fundamentalLine = colour.withAlpha (fundamentalLineAlpha);
+    const auto overtoneLine = colour.withAlpha (overtoneLineAlpha);
 
     for (int i = 0; i < pointCount; ++i)
     {
@@ -265,12 +525,11 @@ void SpectrumView::paintPoints (juce::Graphics& g, juce::Rectangle<float> plot, 
         if ((point.layer == selectedLayer) != selectedPass)
             continue;
 
-        const auto at = pointPosition (point);
+        const juce::Point<float> at (levelX (point.decibels, plot), frequencyY (point.frequency, plot));
         const bool fundamental = point.harmonic == 1;
-        g.setColour (colour.withAlpha (fundamental ? fundamentalLineAlpha : overtoneLineAlpha));
-        g.drawLine (plot.getX(), at.y, at.x, at.y, fundamental ? fundamentalLineThickness : overtoneLineThickness);
-        g.setColour (colour);
-        g.fillEllipse (at.x - dotDiameter * 0.5f, at.y - dotDiameter * 0.5f, dotDiameter, dotDiameter);
+        painter.drawLine ({ plot.getX(), at.y, at.x, at.y }, fundamental ? fundamentalLineThickness : overtoneLineThickness,
+                          fundamental ? fundamentalLine : overtoneLine);
+        painter.fillDot ({ at.x - dotDiameter * 0.5f, at.y - dotDiameter * 0.5f, dotDiameter, dotDiameter }, colour);
     }
 }
 

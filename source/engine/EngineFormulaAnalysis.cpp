@@ -1,7 +1,7 @@
 #include "EngineFormulaAnalysis.h"
 
 #include "../common/ScriptInputSlots.h"
-#include "../script/Builtins.h"
+#include "../script/InstructionCheck.h"
 
 #include <cstring>
 
@@ -13,11 +13,6 @@ namespace
 bool rangeInsideCode (FunctionRange range) noexcept
 {
     return range.begin >= 0 && range.begin < range.end && range.end <= maxInstructions;
-}
-
-bool isJump (OpCode op) noexcept
-{
-    return op == OpCode::jump || op == OpCode::jumpIfFalse || op == OpCode::andJump || op == OpCode::orJump;
 }
 } // namespace
 
@@ -36,44 +31,21 @@ FormulaDependencies analyseFormula (const CompiledScript& script, int kind) noex
 
     for (int i = range.begin; i < range.end; ++i)
     {
+        if (! isWellFormedInstruction (script, range, i))
+            return result;
+
         const auto& instruction = script.instructions[(size_t) i];
         const auto operand = instruction.operand;
 
-        switch (instruction.opcode)
+        if (instruction.opcode == OpCode::loadSlot && operand < inputSlotCount)
         {
-            case OpCode::loadSlot:
-                if (operand < 0 || operand >= slotCount)
-                    return result;
-
-                if (operand < inputSlotCount)
-                {
-                    switch (inputVariations[(size_t) operand])
-                    {
-                        case InputVariation::time:       return result;   // no cached value could follow it
-                        case InputVariation::layer:      break;           // each layer has its own entry
-                        case InputVariation::pitch:      result.readsPitch = true; break;
-                        case InputVariation::layerCount: result.readsLayers = true; break;
-                    }
-                }
-                break;
-
-            case OpCode::storeSlot:
-                if (operand < 0 || operand >= slotCount)
-                    return result;
-                break;
-
-            case OpCode::callBuiltin:
-                if (operand < 0 || operand >= builtinCount)
-                    return result;
-                break;
-
-            default:
-                if (static_cast<int> (instruction.opcode) > static_cast<int> (OpCode::returnValue))
-                    return result;
-
-                if (isJump (instruction.opcode) && (operand < range.begin || operand > range.end))
-                    return result;
-                break;
+            switch (inputVariations[(size_t) operand])
+            {
+                case InputVariation::time:       return result;   // no cached value could follow it
+                case InputVariation::layer:      break;           // each layer has its own entry
+                case InputVariation::pitch:      result.readsPitch = true; break;
+                case InputVariation::layerCount: result.readsLayers = true; break;
+            }
         }
     }
 

@@ -24,7 +24,7 @@ void InterleavedTables::rebuild() noexcept
         for (int i = 0; i < tableSize; ++i)
         {
             const int following = (i + 1) & (tableSize - 1);
-            float* entry = entries + (k * tableSize + i) * entryWidth;
+            float* entry = entries + k * tableStride + i * entryWidth;
             entry[0] = knownA[(size_t) k][(size_t) i];
             entry[1] = knownA[(size_t) k][(size_t) following];
             entry[2] = knownB[(size_t) k][(size_t) i];

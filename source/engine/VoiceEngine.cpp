@@ -220,6 +220,8 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
         for (int kind = 0; kind < parameterKindCount; ++kind)
             dependencies[(size_t) kind] = analyseFormula (program.script, kind);
 
+        formulaCodes.takeOver();
+
         for (auto& voice : voices)
             voice.formulas = FormulaCache {};
     }
@@ -229,38 +231,58 @@ void VoiceEngine::takeOverProgram (const Program& program, int layerCount) noexc
     }
 
     formulaLayerCount = layerCount;
+
+    // One function of a new program a block keeps the work of a program change small.
+    formulaCodes.buildPending (program, 1);
 }
 
 float VoiceEngine::evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
                                     int layerNumber, float fallback) noexcept
 {
-    const auto& reads = dependencies[(size_t) kind];
     const int entry = layerNumber > 0 ? layerNumber - 1 : 0;
-    auto& state = voice.formulas.state[kind][entry];
-    auto& value = voice.formulas.value[kind][entry];
+    float value;
 
-    if (reads.cacheable && state != FormulaCache::unknown)
+    if (takeCached (voice, kind, entry, fallback, value))
+        return value;
+
+    double result;
+    formulaCodes.run (program, kind, inputs, &layerNumber, 1, &result);
+    return takeResult (voice, kind, entry, result, fallback);
+}
+
+void VoiceEngine::evaluateLayers (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                                  const ParameterSnapshot& snapshot, int layerCount) noexcept
+{
+    const auto parameter = static_cast<ParameterIndex> (kind);
+    const int slot = layerSlotOf (parameter);
+    int pending[maxLayers] {};
+    int count = 0;
+
+    if (dependencies[(size_t) kind].cacheable)
     {
-        if (state == FormulaCache::valid)
-            return value;
-
-        invalidValue = true;
-        return fallback;
+        for (int j = 0; j < layerCount; ++j)
+            if (voice.layers.stageOf (j) != EnvelopeStage::off
+                && ! takeCached (voice, kind, j, snapshot.layerValue (j, parameter), formulaValues[j][slot]))
+                pending[count++] = j + 1;
+    }
+    else
+    {
+        for (int j = 0; j < layerCount; ++j)
+            if (voice.layers.stageOf (j) != EnvelopeStage::off)
+                pending[count++] = j + 1;
     }
 
-    bool failed = false;
-    const float result = evaluateParameterFunction (program.script, kind, inputs, layerNumber, program.seed, fallback, &failed);
+    if (count == 0)
+        return;
 
-    if (failed)
-        invalidValue = true;
+    double results[maxLayers];
+    formulaCodes.run (program, kind, inputs, pending, count, results);
 
-    if (reads.cacheable)
+    for (int i = 0; i < count; ++i)
     {
-        state = failed ? FormulaCache::failed : FormulaCache::valid;
-        value = result;
+        const int j = pending[i] - 1;
+        formulaValues[j][slot] = takeResult (voice, kind, j, results[i], snapshot.layerValue (j, parameter));
     }
-
-    return result;
 }
 
 void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
@@ -285,6 +307,17 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
     auto& ls = voice.layers;
     auto& memo = voice.memo;
 
+    // Every function of a per-layer kind for all sounding layers at once: they read the same
+    // inputs, and nothing depends on the order of evaluations.
+    for (int kind = firstLayerKind; kind < firstLayerKind + layerKindCount; ++kind)
+        if (dependencies[(size_t) kind].defined)
+            evaluateLayers (voice, program, kind, inputs, snapshot, kind == ratio ? std::min (layerCount, ratioLayerCount) : layerCount);
+
+    bool formulaKinds[layerKindCount];
+
+    for (int k = 0; k < layerKindCount; ++k)
+        formulaKinds[k] = dependencies[(size_t) layerKindAt (k)].defined;
+
     for (int n = 1; n <= layerCount; ++n)
     {
         const int j = n - 1;
@@ -292,9 +325,17 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         if (ls.stageOf (j) == EnvelopeStage::off)
             continue;
 
-        const float ratioValue = n <= ratioLayerCount ? evaluate (voice, program, ratio, inputs, n, snapshot.layerValue (j, ratio)) : 1.0f;
-        const float p = evaluate (voice, program, pitch, inputs, n, snapshot.layerValue (j, pitch));
-        const float d = evaluate (voice, program, detune, inputs, n, snapshot.layerValue (j, detune));
+        // The layer's value of a kind: its formula's where the script defines one, else the parameter's.
+        const float* const rows[2] = { snapshot.values[(size_t) j].data(), formulaValues[j] };
+        const auto valueOf = [&] (ParameterIndex kind) noexcept
+        {
+            const int k = layerSlotOf (kind);
+            return rows[formulaKinds[k] ? 1 : 0][k];
+        };
+
+        const float ratioValue = n <= ratioLayerCount ? valueOf (ratio) : 1.0f;
+        const float p = valueOf (pitch);
+        const float d = valueOf (detune);
 
         const float exponent = ((d + p * 100.0f) + bendCents) / 1200.0f;
 
@@ -308,8 +349,8 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         const float f = ((ratioValue * voice.frequency) * memo.exp2Value[j]) / rate;
         const float fade = clampTo ((0.48f - f) * 25.0f, 0.0f, 1.0f);
 
-        const float amp = (evaluate (voice, program, gain, inputs, n, snapshot.layerValue (j, gain)) * base) * fade;
-        const float angle = (evaluate (voice, program, pan, inputs, n, snapshot.layerValue (j, pan)) + 1.0f) * quarterPi;
+        const float amp = (valueOf (gain) * base) * fade;
+        const float angle = (valueOf (pan) + 1.0f) * quarterPi;
 
         if (! memo.angleKnown[j] || memo.angleArgument[j] != bitsOf (angle))
         {
@@ -322,13 +363,13 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
         ls.phaseIncrement.setTarget (j, f, jump);
         ls.gainLeft.setTarget (j, memo.cosValue[j] * amp, jump);
         ls.gainRight.setTarget (j, memo.sinValue[j] * amp, jump);
-        ls.sustain.setTarget (j, evaluate (voice, program, sustain, inputs, n, snapshot.layerValue (j, sustain)), jump);
+        ls.sustain.setTarget (j, valueOf (sustain), jump);
 
         float layerMorphTarget;
 
         if (layerMorphFormula)
         {
-            layerMorphTarget = evaluate (voice, program, layerMorph, inputs, n, snapshot.layerValue (j, layerMorph));
+            layerMorphTarget = valueOf (layerMorph);
         }
         else if (globalMorphFormula)
         {
@@ -348,9 +389,9 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
 
         ls.morph.setTarget (j, layerMorphTarget, jump);
 
-        ls.attackRate[j] = 1.0f / (evaluate (voice, program, attack, inputs, n, snapshot.layerValue (j, attack)) * rate);
-        ls.decayRate[j] = 1.0f / (evaluate (voice, program, decay, inputs, n, snapshot.layerValue (j, decay)) * rate);
-        ls.releaseRate[j] = 1.0f / (evaluate (voice, program, release, inputs, n, snapshot.layerValue (j, release)) * rate);
+        ls.attackRate[j] = 1.0f / (valueOf (attack) * rate);
+        ls.decayRate[j] = 1.0f / (valueOf (decay) * rate);
+        ls.releaseRate[j] = 1.0f / (valueOf (release) * rate);
 
         // The larger of the present and the target increment, so the table also suits the glide.
         const float present = ls.phaseIncrement.current[j];
@@ -378,10 +419,15 @@ void VoiceEngine::updateVoiceParameters (Voice& voice, const Program& program, c
 int VoiceEngine::renderVoice (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
                               int layerCount, std::uint64_t chunkClock, int count, float* outLeft, float* outRight) noexcept
 {
-    const float* tablesA = program.tablesA.tables[0].data();
-    const float* tablesB = program.tablesB.tables[0].data();
-    const int width = layerKernel.width;
-    const int groups = (layerCount + width - 1) / width;
+    kernel::LayerRun layerRun;
+    layerRun.layers = &voice.layers;
+    layerRun.interleaved = interleavedTables.data();
+    layerRun.productsLeft = productsLeft;
+    layerRun.productsRight = productsRight;
+    layerRun.sumsLeft = sumsLeft;
+    layerRun.sumsRight = sumsRight;
+    layerRun.active = activeSamples;
+    layerRun.layerCount = layerCount;
     int i = 0;
 
     while (i < count)
@@ -391,24 +437,8 @@ int VoiceEngine::renderVoice (Voice& voice, const Program& program, const Parame
 
         const int run = std::min (voice.samplesToUpdate, count - i);
         std::memset (activeSamples, 0, sizeof (activeSamples));
-
-        for (int g = 0; g < groups; ++g)
-        {
-            kernel::LayerRun layerRun;
-            layerRun.layers = &voice.layers;
-            layerRun.tablesA = tablesA;
-            layerRun.tablesB = tablesB;
-            layerRun.interleaved = interleavedTables.data();
-            layerRun.productsLeft = productsLeft;
-            layerRun.productsRight = productsRight;
-            layerRun.active = activeSamples;
-            layerRun.firstLayer = g * width;
-            layerRun.visibleLayers = std::min (width, layerCount - g * width);
-            layerRun.sampleCount = run;
-            layerKernel.renderGroup (layerRun);
-        }
-
-        layerKernel.sumProducts (productsLeft, productsRight, groups * width, run, sumsLeft, sumsRight);
+        layerRun.sampleCount = run;
+        layerKernel.renderLayers (layerRun);
 
         for (int k = 0; k < run; ++k)
         {

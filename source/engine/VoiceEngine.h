@@ -3,7 +3,9 @@
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
 #include "../common/PartialsSnapshot.h"
+#include "../script/Interpreter.h"
 #include "EngineFormulaAnalysis.h"
+#include "EngineFormulas.h"
 #include "kernel/Kernel.h"
 #include "InterleavedTables.h"
 #include "LayerMorph.h"
@@ -84,6 +86,50 @@ private:
     float evaluateFormula (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
                            int layerNumber, float fallback) noexcept;
 
+    // Evaluates the function of a per-layer kind for every layer below layerCount that is not
+    // off, into formulaValues, as evaluate would one by one.
+    void evaluateLayers (Voice& voice, const Program& program, int kind, const ScriptInputs& inputs,
+                         const ParameterSnapshot& snapshot, int layerCount) noexcept;
+
+    // The voice's remembered value of a function that reads no time, when it has one.
+    bool takeCached (Voice& voice, int kind, int entry, float fallback, float& value) noexcept
+    {
+        const auto state = voice.formulas.state[kind][entry];
+
+        if (! dependencies[static_cast<std::size_t> (kind)].cacheable || state == FormulaCache::unknown)
+            return false;
+
+        if (state == FormulaCache::valid)
+        {
+            value = voice.formulas.value[kind][entry];
+        }
+        else
+        {
+            invalidValue = true;
+            value = fallback;
+        }
+
+        return true;
+    }
+
+    // A function's result as the engine uses it, remembered where the function reads no time.
+    float takeResult (Voice& voice, int kind, int entry, double result, float fallback) noexcept
+    {
+        bool failed = false;
+        const float value = parameterValue (kind, result, fallback, &failed);
+
+        if (failed)
+            invalidValue = true;
+
+        if (dependencies[static_cast<std::size_t> (kind)].cacheable)
+        {
+            voice.formulas.state[kind][entry] = failed ? FormulaCache::failed : FormulaCache::valid;
+            voice.formulas.value[kind][entry] = value;
+        }
+
+        return value;
+    }
+
     // Renders count samples of one voice into outLeft/outRight and returns how many it
     // sounded: all of them, or up to and including the sample in which it fell silent.
     int renderVoice (Voice& voice, const Program& program, const ParameterSnapshot& snapshot,
@@ -109,6 +155,7 @@ private:
     ProgramWatch programWatch;
     std::array<FormulaDependencies, parameterKindCount> dependencies {};
     int formulaLayerCount = 0;
+    EngineFormulas formulaCodes;
 
     kernel::Kernel layerKernel;
     InterleavedTables interleavedTables;
@@ -116,6 +163,7 @@ private:
     // Scratch of the render loop: per sample and layer the panned values, per sample their sums.
     float productsLeft[updatePeriod * maxLayers] {};
     float productsRight[updatePeriod * maxLayers] {};
+    float formulaValues[maxLayers][layerKindCount] {};   // one update's formula values, laid out as the snapshot's
     float sumsLeft[updatePeriod] {};
     float sumsRight[updatePeriod] {};
     std::uint8_t activeSamples[updatePeriod] {};

@@ -187,9 +187,11 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
     pushFormulaValues (program->script, program->seed, layerCount);
 
     const juce::String text (preset.scriptText);
+    bool changed = false;
 
     {
         const std::lock_guard<std::mutex> lock (programLock);
+        changed = patchDiffers (*program, shapes, text, text);
         *messageProgram = *program;
         waveforms = shapes;
         appliedText = text;
@@ -197,6 +199,9 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
         invalidValue = false;
         bumpVersions();
     }
+
+    if (changed)
+        tellHostOfStateChange();
 
     error.clear();
     return true;

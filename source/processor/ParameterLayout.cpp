@@ -25,18 +25,66 @@ juce::String displayName (int index, int layer)
     return "Layer " + juce::String (layer + 1) + (index == ratio ? " Legacy " : " ") + kindName;
 }
 
+// JUCE's ranges clamp by comparing, which a NaN passes: a host's NaN would become the parameter's
+// value, the value of a slider bound to it (which then never settles, NaN being unequal to
+// itself, and posts change messages for ever) and a number the state writer cannot write. Every
+// value takes the range's snap on its way into a parameter, and through an attachment into its
+// slider; there a NaN becomes the default. So does the value that the default's own normalised
+// position converts back to, which the skewed conversions round to a neighbour of the default:
+// a NaN, like a reset, then plays exactly the default.
+juce::NormalisableRange<float>::ValueRemapFunction snapToDefaultForNaN (const juce::NormalisableRange<float>& inner,
+                                                                         float defaultValue)
+{
+    const auto defaultRoundTrip = inner.convertFrom0to1 (inner.convertTo0to1 (defaultValue));
+
+    return [inner, defaultValue, defaultRoundTrip] (float, float, float value)
+    {
+        return std::isnan (value) || value == defaultRoundTrip ? defaultValue : inner.snapToLegalValue (value);
+    };
+}
+
 juce::NormalisableRange<float> rangeOf (int index)
 {
     const auto& info = parameterInfos[(size_t) index];
-    juce::NormalisableRange<float> range (info.minimum, info.maximum, 0.0f, 1.0f, false);
+    juce::NormalisableRange<float> skewed (info.minimum, info.maximum, 0.0f, 1.0f, false);
 
     if (index == attack || index == decay || index == release)
-        range.setSkewForCentre (envelopeSkewCentre);
+        skewed.setSkewForCentre (envelopeSkewCentre);
     else if (index == ratio)
-        range.setSkewForCentre (ratioSkewCentre);
+        skewed.setSkewForCentre (ratioSkewCentre);
 
+    // Only the snap is the range's own; the conversions stay JUCE's, with the same skew.
+    juce::NormalisableRange<float> range (info.minimum, info.maximum, {}, {}, snapToDefaultForNaN (skewed, info.defaultValue));
+    range.skew = skewed.skew;
     return range;
 }
+
+// juce::AudioParameterInt with the snap above; the conversions and the rounding stay JUCE's.
+class CountParameter final : public juce::AudioParameterInt
+{
+public:
+    CountParameter (const juce::ParameterID& id, const juce::String& name, int minimum, int maximum, int defaultValue)
+        : juce::AudioParameterInt (id, name, minimum, maximum, defaultValue),
+          range (withSnapToDefault (juce::AudioParameterInt::getNormalisableRange(), (float) defaultValue))
+    {
+    }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+private:
+    static juce::NormalisableRange<float> withSnapToDefault (const juce::NormalisableRange<float>& inner, float defaultValue)
+    {
+        juce::NormalisableRange<float> snapped (
+            inner.start, inner.end,
+            [inner] (float, float, float proportion) { return inner.convertFrom0to1 (proportion); },
+            [inner] (float, float, float value) { return inner.convertTo0to1 (value); },
+            snapToDefaultForNaN (inner, defaultValue));
+        snapped.interval = inner.interval;
+        return snapped;
+    }
+
+    const juce::NormalisableRange<float> range;
+};
 
 // Parameter values are plain floats, but a host may hand over anything; truncating a
 // non-finite or huge value to int would be undefined, so those count as 0.
@@ -48,8 +96,8 @@ int truncateCount (float value) noexcept
     return static_cast<int> (value);
 }
 
-// JUCE's range clamp lets a NaN from the host through (infinities it clamps); the engine would
-// make every sample NaN, so such a value plays as the parameter's default.
+// The ranges' snap already keeps a NaN out of the parameters; the engine would make every sample
+// NaN from one, so the audio thread does not rely on that alone.
 float playableValue (const std::atomic<float>& value, ParameterIndex index) noexcept
 {
     const auto current = value.load();
@@ -85,7 +133,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "layers", 1 }, "Legacy Layers", 1, 10, 1));
+    layout.add (std::make_unique<CountParameter> (juce::ParameterID { "layers", 1 }, "Legacy Layers", 1, 10, 1));
 
     addFloatParameter (layout, morph, 0);
     addFloatParameter (layout, output, 0);
@@ -96,7 +144,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 addFloatParameter (layout, index, layer);
 
     // The layer count is last so that the host order of the older parameters stays put.
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "layer_count", 3 }, "Layers", 0, 40, 1));
+    layout.add (std::make_unique<CountParameter> (juce::ParameterID { "layer_count", 3 }, "Layers", 0, 40, 1));
 
     return layout;
 }

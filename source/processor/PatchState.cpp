@@ -260,8 +260,11 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
     if (! fitsScriptTextLimit (draft))
         draft = applied;
 
+    bool changed = false;
+
     {
         const std::lock_guard<std::mutex> lock (programLock);
+        changed = asPreset && patchDiffers (*program, loadedWaveforms, applied, draft);
         appliedText = applied;
         draftText = draft;
         waveforms = loadedWaveforms;
@@ -273,6 +276,10 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
         invalidValue = false;
         bumpVersions();
     }
+
+    // A host state comes from the host, which needs no word of it.
+    if (changed)
+        tellHostOfStateChange();
 
     error.clear();
     return true; // the replaced program is freed here, outside the lock

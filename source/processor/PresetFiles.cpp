@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "FactoryPresets.h"
+#include "FileAccess.h"
 #include "ScriptCheck.h"
 #include "StateXml.h"
 
@@ -23,6 +24,12 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
 {
     juce::String text;
 
+    if (! isRegularFile (file))
+    {
+        error = couldNotRead (file);
+        return false;
+    }
+
     {
         juce::FileInputStream in (file);
 
@@ -32,8 +39,8 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
             return false;
         }
 
-        // A device or a pipe reports a length of 0 whatever it holds, so the limit applies to
-        // what is read: one byte more than allowed shows that the file is too large.
+        // The file may grow between the length and the read, so the limit applies to what is
+        // read: one byte more than allowed shows that the file is too large.
         juce::MemoryBlock bytes;
         in.readIntoMemoryBlock (bytes, maxScriptTextBytes + 1);
 
@@ -84,10 +91,12 @@ bool Processor::savePresetFile (const juce::File& file, juce::String& error)
     auto format = juce::XmlElement::TextFormat();
     format.newLineChars = "\n";
 
-    // A folder in the way is never replaced: Wine's ReplaceFile would move it aside under a
-    // temporary name and report success. Written as UTF-8 without a byte-order mark; every LF
-    // goes out as CR LF (the texts' own carriage returns are references by then).
-    if (file.isDirectory() || ! file.replaceWithText (stateXmlText (*element, format), false, false, "\r\n"))
+    // Written as UTF-8 without a byte-order mark; every LF goes out as CR LF (the texts' own
+    // carriage returns are references by then).
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream (bytes, false).writeText (stateXmlText (*element, format), false, false, "\r\n");
+
+    if (! replaceFileContents (file, bytes))
     {
         error = "Could not save " + file.getFileName() + ".";
         return false;

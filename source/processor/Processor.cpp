@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "ParameterLayout.h"
+#include "StateWaveCodec.h"
 #include "StateXml.h"
 #include "../engine/PartialTableBuilder.h"
 
@@ -102,6 +103,9 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Cleared before the state is written: a draft change made meanwhile is told again.
+    draftChangeTold = false;
+
     if (const auto state = writeState (true))
         copyStateXmlToBinary (*state, destData);
 }
@@ -115,7 +119,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto state = stateXmlFromBinary (data, sizeInBytes))
     {
         juce::String ignoredError; // a host cannot show it; a faulty state is simply not taken
-        readState (*state, false, ignoredError);
+
+        if (readState (*state, false, ignoredError))
+            draftChangeTold = false;
     }
 }
 
@@ -133,6 +139,20 @@ void Processor::bumpVersions() noexcept
 {
     ++programVersion;
     ++stateVersion;
+}
+
+void Processor::tellHostOfStateChange()
+{
+    // JUCE's VST3 wrapper turns this into the host's setDirty.
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+bool Processor::patchDiffers (const Program& program, const std::array<Waveform, 2>& newWaveforms,
+                              const juce::String& applied, const juce::String& draft) const
+{
+    return program.seed != messageProgram->seed || program.legacyMorphReference != messageProgram->legacyMorphReference
+        || applied != appliedText || draft != draftText || ! writeSameWave (newWaveforms[0], waveforms[0])
+        || ! writeSameWave (newWaveforms[1], waveforms[1]);
 }
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

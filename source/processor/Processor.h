@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteParameterTree.h"
 #include "../common/ParameterSnapshot.h"
 #include "../common/Program.h"
 #include "../common/PartialsSnapshot.h"
@@ -31,7 +32,9 @@ public:
     //============================================================================== what the editor uses
     // Message thread unless a line says otherwise. "The patch" is the playing program, the
     // waveforms and the script texts: each change of it moves stateVersion by one, and the audio
-    // thread takes the new program over at its next block. A failure changes nothing.
+    // thread takes the new program over at its next block. A failure changes nothing. A change of
+    // what the host state saves beside the parameters is told to the host once; typing (the draft
+    // text) once until the host next takes or gives the state.
 
     // Any thread; reads the layer count parameters.
     int effectiveLayerCount() const noexcept;
@@ -55,6 +58,8 @@ public:
     // Keeps the editor's script text (saved in the host state), unless it is longer than a script
     // file may be (maxScriptTextBytes); no version change.
     void setDraftText (const juce::String& text);
+    // Keeps the editor's wrap setting (saved in the host state); no version change.
+    void setWrapCode (bool wrap);
     // Changes nothing.
     juce::String getDraftText() const;
     // Changes nothing; the seed rand uses.
@@ -103,6 +108,7 @@ public:
     juce::MidiKeyboardState keyboardState;           // shared with the on-screen keyboard
 
 private:
+    FiniteParameterTree finiteParameterTree { parameters }; // mends what is written into the tree
     mutable std::mutex programLock; // guards waveforms, draftText, appliedText, messageProgram
     std::array<Waveform, 2> waveforms {};
     juce::String draftText;
@@ -122,6 +128,9 @@ public:
     bool wrapCode = false; // message thread only; the editor's wrap setting, kept in the host state
 
 private:
+    // The host heard of a draft text change since it last took or gave the state: typing tells it
+    // once, not with every key.
+    std::atomic<bool> draftChangeTold { false };
     std::atomic<float>* layerCountValue = nullptr;
     std::atomic<float>* morphValue = nullptr;
     std::atomic<float>* outputValue = nullptr;
@@ -138,6 +147,14 @@ private:
 
     //============================================================================== the processor's own steps
     void bumpVersions() noexcept; // with programLock held, after every change of the patch
+
+    // Tells the host that what the state saves changed beside the parameters (which tell it
+    // themselves), so that it marks its session modified. Message thread, never under programLock.
+    void tellHostOfStateChange();
+    // With programLock held: whether storing these would change what the state saves besides the
+    // parameters and the wrap setting.
+    bool patchDiffers (const Program& program, const std::array<Waveform, 2>& newWaveforms,
+                       const juce::String& applied, const juce::String& draft) const;
 
     // The parameters' values as the engine plays them (audio thread, and the preview).
     void makeParameterSnapshot (ParameterSnapshot& out) const noexcept;

@@ -4,6 +4,7 @@
 #include "ParameterGesture.h"
 #include "ParameterLayout.h"
 #include "ScriptCheck.h"
+#include "StateWaveCodec.h"
 #include "StateXml.h"
 #include "../engine/PartialTableBuilder.h"
 #include "../script/Interpreter.h"
@@ -183,15 +184,21 @@ bool Processor::applyScript (const juce::String& text, std::optional<std::uint32
         return false;
 
     pushFormulaValues (*script, chosenSeed, layerCount);
+    bool changed = false;
 
     {
         const std::lock_guard<std::mutex> lock (programLock);
+        // The script follows from its text, so text and seed tell whether the state changes.
+        changed = text != appliedText || chosenSeed != messageProgram->seed;
         messageProgram->script = *script;
         messageProgram->seed = chosenSeed;
         appliedText = text;
         invalidValue = false;
         bumpVersions();
     }
+
+    if (changed)
+        tellHostOfStateChange();
 
     error.clear();
     return true;
@@ -211,11 +218,20 @@ bool Processor::reseed (std::uint32_t seed, juce::String& error)
 
 void Processor::detachScript()
 {
-    const std::lock_guard<std::mutex> lock (programLock);
-    messageProgram->script = emptyScript();
-    appliedText.clear();
-    invalidValue = false;
-    bumpVersions();
+    bool changed = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (programLock);
+        // The applied text is the script's source: without one there is no script to detach.
+        changed = appliedText.isNotEmpty();
+        messageProgram->script = emptyScript();
+        appliedText.clear();
+        invalidValue = false;
+        bumpVersions();
+    }
+
+    if (changed)
+        tellHostOfStateChange();
 }
 
 void Processor::setDraftText (const juce::String& text)
@@ -224,8 +240,34 @@ void Processor::setDraftText (const juce::String& text)
     if (! fitsScriptTextLimit (text))
         return;
 
-    const std::lock_guard<std::mutex> lock (programLock);
-    draftText = text;
+    {
+        const std::lock_guard<std::mutex> lock (programLock);
+
+        if (text == draftText)
+            return;
+
+        draftText = text;
+    }
+
+    // Once until the host next takes or gives the state: it knows the session is modified, and a
+    // message for every key would flood it.
+    if (! draftChangeTold.exchange (true))
+        tellHostOfStateChange();
+}
+
+void Processor::setWrapCode (bool wrap)
+{
+    {
+        // The lock keeps a host thread's writeState from reading the flag while it changes.
+        const std::lock_guard<std::mutex> lock (programLock);
+
+        if (wrap == wrapCode)
+            return;
+
+        wrapCode = wrap;
+    }
+
+    tellHostOfStateChange();
 }
 
 juce::String Processor::getDraftText() const
@@ -287,10 +329,18 @@ void Processor::setWaveform (int slot, const Waveform& waveform)
     auto tables = std::make_unique<PartialTables>();
     buildPartialTables (*tables, waveform);
 
-    const std::lock_guard<std::mutex> lock (programLock);
-    waveforms[(size_t) slot] = waveform;
-    (slot == 0 ? messageProgram->tablesA : messageProgram->tablesB) = *tables;
-    bumpVersions();
+    bool changed = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (programLock);
+        changed = ! writeSameWave (waveform, waveforms[(size_t) slot]);
+        waveforms[(size_t) slot] = waveform;
+        (slot == 0 ? messageProgram->tablesA : messageProgram->tablesB) = *tables;
+        bumpVersions();
+    }
+
+    if (changed)
+        tellHostOfStateChange();
 }
 
 } // namespace partiva

@@ -3,6 +3,7 @@
 #include "StateNumbers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace partiva
 {
@@ -51,6 +52,16 @@ juce::String encodeWaveData (const Waveform& waveform)
     }
 
     return out.getMemoryBlock().toBase64Encoding();
+}
+
+bool writeSameWave (const Waveform& a, const Waveform& b) noexcept
+{
+    const auto pointCount = juce::jlimit (0, maxWaveformPoints, (int) a.pointCount);
+
+    // Bytes, as the element holds them: the data never carries a NaN, but -0 and 0 differ there.
+    return a.mode == b.mode && pointCount == juce::jlimit (0, maxWaveformPoints, (int) b.pointCount)
+        && std::memcmp (a.samples.data(), b.samples.data(), sizeof (a.samples)) == 0
+        && std::memcmp (a.points.data(), b.points.data(), sizeof (WaveformPoint) * (size_t) pointCount) == 0;
 }
 
 bool decodeWave (const juce::XmlElement& element, Waveform& waveform)

@@ -11,6 +11,9 @@ namespace partiva
 // little-endian, in JUCE's base-64 text form.
 juce::String encodeWaveData (const Waveform& waveform);
 
+// Whether the two waveforms give the same "Wave" element (the same mode and the same bytes).
+bool writeSameWave (const Waveform& a, const Waveform& b) noexcept;
+
 // Reads a "Wave" element back into waveform; false (waveform untouched) for an unusable one.
 bool decodeWave (const juce::XmlElement& element, Waveform& waveform);
 

@@ -1,47 +1,19 @@
 #include "Interpreter.h"
 
 #include "Builtins.h"
+#include "ScriptArithmetic.h"
+#include "ThreadedDispatch.h"
 #include "../common/ScriptInputSlots.h"
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <limits>
 
 namespace partiva
 {
 
 namespace
 {
-constexpr double failed = std::numeric_limits<double>::quiet_NaN();
-
-inline bool isFiniteValue (double x) noexcept
-{
-    return std::fabs (x) <= std::numeric_limits<double>::max(); // false for NaN too
-}
-
-// The repeatable value of rand for one seed, call site and layer, in [0, 1).
-inline double randomUnit (std::uint32_t seed, std::uint32_t instructionIndex, std::uint32_t layer) noexcept
-{
-    std::uint32_t h = seed ^ (instructionIndex * 0x85ebca6bu) ^ (layer * 0x9e3779b9u);
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return static_cast<double> (h) * (1.0 / 4294967296.0);
-}
-
-// The remainder with the sign of the divisor; a zero remainder keeps fmod's sign.
-inline double floorModulo (double a, double b) noexcept
-{
-    double r = std::fmod (a, b);
-
-    if (r != 0.0 && std::signbit (r) != std::signbit (b))
-        r += b;
-
-    return r;
-}
+constexpr double failed = failedEvaluation;
 
 // Jumps must move forward within the range. A target at the end means the function ended
 // without a result; one at or before the jump itself (which the compiler never writes)
@@ -52,46 +24,7 @@ inline bool isForwardTarget (std::int32_t target, int next, int end) noexcept
          < static_cast<std::uint32_t> (end) - static_cast<std::uint32_t> (next);
 }
 
-// Non-finite values are tracked by OR-ing the bits of x - x, which are those of a zero for a
-// finite x and of a NaN otherwise, into one integer. The chain through the accumulator costs
-// one integer OR per value instead of a floating-point add, and survives builtin calls in a
-// callee-saved register. The sign bit is ignored at the end, since x - x may be -0.
-inline std::uint64_t nonFiniteBits (double x) noexcept
-{
-    const double difference = x - x;
-    std::uint64_t bits;
-    std::memcpy (&bits, &difference, sizeof (bits));
-    return bits;
-}
-
-inline bool allFinite (std::uint64_t accumulated) noexcept
-{
-    return (accumulated & 0x7fffffffffffffffull) == 0;
-}
-
-// GCC and Clang dispatch through a table of label addresses with one indirect jump at the
-// end of every handler, so that each handler's jump is predicted on its own; other compilers
-// use a switch that jumps to the same handlers.
-#if defined (__GNUC__)
- #define PARTIVA_THREADED_DISPATCH 1
-#else
- #define PARTIVA_THREADED_DISPATCH 0
-#endif
-
-// GCC would otherwise merge the handlers' identical dispatch tails into one shared jump.
-#if PARTIVA_THREADED_DISPATCH && ! defined (__clang__)
- #define PARTIVA_KEEP_DISPATCH_APART __attribute__ ((optimize ("no-crossjumping")))
-#else
- #define PARTIVA_KEEP_DISPATCH_APART
-#endif
-
-#if PARTIVA_THREADED_DISPATCH && defined (__clang__)
- #pragma clang diagnostic push
- #pragma clang diagnostic ignored "-Wgnu-label-as-value"
-#elif PARTIVA_THREADED_DISPATCH
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wpedantic"
-#endif
+PARTIVA_BEGIN_LABEL_ADDRESSES
 
 // Runs a function from begin to its returnValue. With mayRunPastEnd false the caller has made
 // sure that the range's last instruction returns, so the walk cannot leave the range but by
@@ -383,14 +316,7 @@ invalid:
     #undef PARTIVA_NEXT
 }
 
-#if PARTIVA_THREADED_DISPATCH && defined (__clang__)
- #pragma clang diagnostic pop
-#elif PARTIVA_THREADED_DISPATCH
- #pragma GCC diagnostic pop
-#endif
-
-#undef PARTIVA_KEEP_DISPATCH_APART
-#undef PARTIVA_THREADED_DISPATCH
+PARTIVA_END_LABEL_ADDRESSES
 } // namespace
 
 namespace
@@ -438,26 +364,8 @@ float evaluateParameterFunction (const CompiledScript& script, int parameterInde
         return fallback;
 
     const auto kind = static_cast<std::size_t> (parameterIndex);
-    const double value = runBytecode (script, script.functions[kind], inputs, layerIndex, seed);
-
-    if (! isFiniteValue (value))
-    {
-        if (invalid != nullptr)
-            *invalid = true;
-
-        return fallback;
-    }
-
-    const double minimum = parameterInfos[kind].minimum;
-    const double maximum = parameterInfos[kind].maximum;
-
-    if (value > maximum)
-        return static_cast<float> (maximum);
-
-    if (value < minimum)
-        return static_cast<float> (minimum);
-
-    return static_cast<float> (value);
+    return parameterValue (parameterIndex, runBytecode (script, script.functions[kind], inputs, layerIndex, seed),
+                           fallback, invalid);
 }
 
 } // namespace partiva

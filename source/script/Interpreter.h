@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ScriptArithmetic.h"
 #include "../common/CompiledScript.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace partiva
@@ -21,5 +23,30 @@ double runBytecode (const CompiledScript& script, FunctionRange range, const Scr
 // The flag is only ever set, so one flag can collect many calls; it may be null.
 float evaluateParameterFunction (const CompiledScript& script, int parameterIndex, const ScriptInputs& inputs,
                                  int layerIndex, std::uint32_t seed, float fallback, bool* invalid) noexcept;
+
+// The last step of evaluateParameterFunction on its own, for a result obtained otherwise
+// (parameterIndex 0 to 12).
+inline float parameterValue (int parameterIndex, double result, float fallback, bool* invalid) noexcept
+{
+    if (! isFiniteValue (result))
+    {
+        if (invalid != nullptr)
+            *invalid = true;
+
+        return fallback;
+    }
+
+    const auto& info = parameterInfos[static_cast<std::size_t> (parameterIndex)];
+    const double minimum = info.minimum;
+    const double maximum = info.maximum;
+
+    if (result > maximum)
+        return static_cast<float> (maximum);
+
+    if (result < minimum)
+        return static_cast<float> (minimum);
+
+    return static_cast<float> (result);
+}
 
 } // namespace partiva

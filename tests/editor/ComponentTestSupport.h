@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -76,6 +77,13 @@ inline bool channelsWithin (juce::Colour a, juce::Colour b, int tolerance)
     const auto near = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
     return near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue())
         && near (a.getAlpha(), b.getAlpha());
+}
+
+// The largest difference of any channel, alpha included, between two colours.
+inline int largestChannelDifference (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
 }
 
 // Within a few steps: anti-aliased and translucent strokes blend with rounding.

@@ -3,6 +3,7 @@
 #include "editor/Divider.h"
 #include "editor/Palette.h"
 
+#include <functional>
 #include <vector>
 
 namespace partiva::test
@@ -174,6 +175,46 @@ TEST (Divider, GripIsCentredAndLitWhenFocused)
             for (const auto& p : c.outside)
                 EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
         }
+    }
+}
+
+TEST (Divider, GripRepaintsWhenTheMouseOrTheFocusComesAndGoes)
+{
+    Divider divider (true, "Divider");
+    divider.setSize (10, 100);
+    FocusWindow window (divider);
+    auto* counter = new RepaintCounter();
+    divider.setCachedComponentImage (counter); // owned by the divider from here
+
+    auto* peer = window.window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto moveMouseTo = [peer] (juce::Point<float> position)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+
+    // Each change of what the grip's colour follows asks for a repaint.
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+        bool lit;
+    } steps[] = {
+        { "mouse enters", [&] { moveMouseTo ({ 5.0f, 50.0f }); }, true },
+        { "mouse leaves", [&] { moveMouseTo ({ 200.0f, 50.0f }); }, false },
+        { "focus gained", [&] { divider.grabKeyboardFocus(); }, true },
+        { "focus lost", [&] { divider.giveAwayKeyboardFocus(); }, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.change);
+        counter->repaints = 0;
+        step.make();
+        EXPECT_EQ (divider.isMouseOverOrDragging (false) || divider.hasKeyboardFocus (false), step.lit);
+        EXPECT_GT (counter->repaints, 0);
     }
 }
 

@@ -202,6 +202,89 @@ TEST (EditorConstruction, DestructorStopsSnapshotsOnlyWhenTheOverviewShowed)
     EXPECT_EQ (ProcessorTestAccess::spectrumMode (*rig.processor), 0);
 }
 
+TEST (EditorConstruction, KeyboardNamesItsCsAsTheSpectrumTitleDoes)
+{
+    EditorRig rig;
+    auto& keyboard = Access::keyboard (*rig.editor);
+    EXPECT_EQ (keyboard.getWhiteNoteText (60), "C4");
+
+    for (const auto note : { 36, 48, 60, 72, 84 })
+    {
+        SCOPED_TRACE (note);
+        EXPECT_EQ (spectrumTitle (note), "Additive partials  /  " + keyboard.getWhiteNoteText (note));
+    }
+}
+
+namespace
+{
+// True when the colour lies between the two colours, as an anti-aliased stroke of one over the
+// other gives it.
+bool isBlendOf (juce::Colour pixel, juce::Colour under, juce::Colour over, int tolerance)
+{
+    const auto alpha = juce::jlimit (0.0f, 1.0f, (float) (pixel.getGreen() - under.getGreen())
+                                                     / (float) (over.getGreen() - under.getGreen()));
+    return channelsWithin (pixel, under.interpolatedWith (over, alpha), tolerance);
+}
+
+// A slider's value box as painted in the editor's image: outline, background and text in the
+// palette, the text dimmed to 70 % while the slider is locked.
+void expectPaletteValueBox (Editor& e, const juce::Image& image, ParameterSlider& slider)
+{
+    SCOPED_TRACE (slider.getTitle());
+    auto* box = textBoxOf (slider);
+    ASSERT_NE (box, nullptr);
+    const auto area = e.getLocalArea (box, box->getLocalBounds());
+    ASSERT_GT (area.getWidth(), 4);
+
+    EXPECT_TRUE (hasColour (image, area.getX(), area.getCentreY(), palette::outline));
+    EXPECT_TRUE (hasColour (image, area.getRight() - 1, area.getY() + 1, palette::outline));
+    EXPECT_TRUE (hasColour (image, area.getX() + 2, area.getY() + 2, palette::background));
+
+    const auto text = palette::text.withMultipliedAlpha (slider.locked ? 0.7f : 1.0f);
+    const auto textOnBackground = palette::background.overlaidWith (text);
+    auto strongest = 0.0f;
+
+    for (int y = area.getY() + 1; y < area.getBottom() - 1; ++y)
+    {
+        for (int x = area.getX() + 1; x < area.getRight() - 1; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            ASSERT_TRUE (isBlendOf (pixel, palette::background, textOnBackground, 3))
+                << "pixel (" << x << ", " << y << ") is " << pixel.toDisplayString (true);
+            strongest = juce::jmax (strongest, (float) (pixel.getGreen() - palette::background.getGreen())
+                                                   / (float) (textOnBackground.getGreen() - palette::background.getGreen()));
+        }
+    }
+
+    EXPECT_GT (strongest, 0.6f) << "the value is drawn";
+}
+
+void expectPaletteValueBoxes (Editor& e)
+{
+    const auto image = paintToImage (e);
+    expectPaletteValueBox (e, image, Access::layerCountSlider (e));
+    expectPaletteValueBox (e, image, Access::outputSlider (e));
+
+    for (int k = 0; k < 8; ++k)
+        expectPaletteValueBox (e, image, Access::layerControl (e, k).slider);
+}
+} // namespace
+
+TEST (EditorConstruction, EveryValueBoxIsInThePaletteBeforeAndAfterALock)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    expectPaletteValueBoxes (e);
+
+    rig.apply ("def gain(index):\n    return 0.4\n");
+    ASSERT_TRUE (knobOf (e, ParameterIndex::gain).locked);
+    expectPaletteValueBoxes (e);
+
+    click (Access::detachButton (e));
+    ASSERT_FALSE (knobOf (e, ParameterIndex::gain).locked);
+    expectPaletteValueBoxes (e);
+}
+
 TEST (EditorConstruction, CreateEditorReturnsTheInstrumentsOwnWindow)
 {
     Processor processor;

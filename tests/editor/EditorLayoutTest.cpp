@@ -351,6 +351,40 @@ TEST (EditorLayout, CodeOnlyModeGivesTheWholeWindowToTheScript)
     EXPECT_EQ (Access::scriptPanel (e), Bounds (649, 73, 483, 565));
 }
 
+TEST (EditorLayout, SizeBelowTheLimitsKeepsTheRememberedSizes)
+{
+    // JUCE's VST3 wrapper lays the editor out at 1 x 1 once, before the host's real size.
+    for (const auto& small : { Bounds (0, 0, 1, 1), Bounds (0, 0, 0, 0) })
+    {
+        SCOPED_TRACE (small.toString());
+        EditorRig rig;
+        auto& e = *rig.editor;
+        e.setBounds (small);
+        e.setBounds (0, 0, 1150, 720);
+
+        EXPECT_EQ (Access::layerViewWidth (e), 207);
+        EXPECT_EQ (Access::centreColumnWidth (e), 404);
+        EXPECT_EQ (Access::layerControlsHeight (e), 216);
+        expectLayout (e, initialLayout());
+    }
+
+    // With the spectrum shown the limit is 1208 wide: one pixel less keeps a dragged column, the
+    // limit itself clamps it for good.
+    EditorRig rig;
+    auto& e = *rig.editor;
+    click (Access::spectrumButton (e));
+    drag (Access::layerViewDivider (e), 40);
+    ASSERT_EQ (Access::layerViewWidth (e), 247);
+
+    e.setBounds (0, 0, 1207, 720);
+    e.setBounds (0, 0, 1408, 720);
+    EXPECT_EQ (Access::layerViewWidth (e), 247);
+
+    e.setBounds (0, 0, 1208, 720);
+    e.setBounds (0, 0, 1408, 720);
+    EXPECT_EQ (Access::layerViewWidth (e), 220);
+}
+
 TEST (EditorLayout, WindowBelowItsLimitsDrawsNothingWithANegativeSize)
 {
     EditorRig rig;

@@ -2,6 +2,8 @@
 
 #include "processor/FactoryPresets.h"
 #include "processor/PatchStateTestHelpers.h"
+#include "support/FileSizeLimit.h"
+#include "support/FolderSnapshot.h"
 
 namespace partiva::test
 {
@@ -16,6 +18,27 @@ void choose (Editor& e, bool save, const juce::File& file)
 void choosePreset (Editor& e, int id)
 {
     Access::presetBox (e).setSelectedId (id, juce::sendNotificationSync);
+}
+
+juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+    return nullptr;
+}
+
+// Answers the question about replacing a file as a click on one of its buttons does; the answer
+// arrives through the message loop.
+void answerOverwriteAlert (Editor& e, const juce::String& buttonText)
+{
+    auto* alert = Access::overwriteAlert (e);
+    ASSERT_NE (alert, nullptr);
+    auto* button = buttonOf (*alert, buttonText);
+    ASSERT_NE (button, nullptr);
+    click (*button);
+    dispatchPendingMessages();
 }
 } // namespace
 
@@ -112,6 +135,170 @@ TEST_F (EditorPresetFilesTest, SavingAddsTheExtensionOrRefusesAnother)
         ASSERT_EQ (files.size(), 1);
         EXPECT_EQ (files[0].getFileName(), c.written);
         EXPECT_TRUE (files[0].loadFileAsString().startsWith ("<?xml"));
+    }
+}
+
+// The dialog asks before replacing a file only for the name as typed; the extension is added
+// afterwards.
+TEST_F (EditorPresetFilesTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacingIt)
+{
+    const auto file = folder.getChildFile ("My Pad.partiva-preset");
+    rig.apply ("layers = 2\n");
+    choose (e, true, file); // the whole name: the dialog has asked already
+    ASSERT_EQ (rig.status(), "Saved My Pad.");
+    ASSERT_EQ (Access::overwriteAlert (e), nullptr);
+
+    rig.apply ("layers = 5\n");
+    Access::statusLabel (e).setText ("earlier", juce::dontSendNotification);
+    const auto before = snapshotFolder (folder);
+
+    choose (e, true, folder.getChildFile ("My Pad"));
+    auto* alert = Access::overwriteAlert (e);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->isCurrentlyModal());
+    EXPECT_EQ (alert->getName(), "File already exists");
+    EXPECT_EQ (alert->getDescription(), "File already exists. There's already a file called: " + file.getFullPathName()
+                                            + "\n\nAre you sure you want to overwrite it?");
+    EXPECT_NE (buttonOf (*alert, "Overwrite"), nullptr);
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+
+    // While it asks, no other dialog opens.
+    Access::lastPresetFolder (e) = folder;
+    Access::openPresetChooser (e, true);
+    EXPECT_FALSE (Access::fileChooserOpen (e));
+
+    // Declined: nothing is written or reported.
+    answerOverwriteAlert (e, "Cancel");
+    EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    EXPECT_EQ (rig.status(), "earlier");
+
+    // Confirmed: the file is replaced.
+    choose (e, true, folder.getChildFile ("My Pad"));
+    answerOverwriteAlert (e, "Overwrite");
+    EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+    EXPECT_EQ (rig.status(), "Saved My Pad.");
+    EXPECT_EQ (rig.statusColour(), palette::mutedText);
+
+    Processor other;
+    juce::String error;
+    ASSERT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_EQ (other.effectiveLayerCount(), 5);
+
+    // A name of its own needs no question.
+    choose (e, true, folder.getChildFile ("Other Pad"));
+    EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+    EXPECT_EQ (rig.status(), "Saved Other Pad.");
+}
+
+TEST_F (EditorPresetFilesTest, ClosingTheEditorWhileItAsksWritesNothing)
+{
+    const auto file = folder.getChildFile ("Pad.partiva-preset");
+    choose (e, true, file);
+    rig.apply ("layers = 5\n");
+    const auto before = snapshotFolder (folder);
+
+    choose (e, true, folder.getChildFile ("Pad"));
+    ASSERT_NE (Access::overwriteAlert (e), nullptr);
+    rig.editor.reset();
+    dispatchPendingMessages();
+
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// A full disk, as the file size limit makes one: the write stops part of the way, or at once.
+TEST_F (EditorPresetFilesTest, AFailedWriteIsReportedAndKeepsTheOldFile)
+{
+   #if ! JUCE_WINDOWS
+    choose (e, true, folder.getChildFile ("Pad.partiva-preset"));
+    ASSERT_EQ (rig.status(), "Saved Pad.");
+    rig.apply ("layers = 5\n");
+    const auto before = snapshotFolder (folder);
+
+    struct FullDisk
+    {
+        rlim_t limit;
+        const char* chosen;
+        const char* message;
+    };
+
+    const FullDisk cases[] {
+        { 4096, "Pad.partiva-preset", "Could not save Pad.partiva-preset." },
+        { 0, "Pad.partiva-preset", "Could not save Pad.partiva-preset." },
+        { 0, "New", "Could not save New.partiva-preset." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        SCOPED_TRACE (c.limit);
+        Access::statusLabel (e).setText ("earlier", juce::dontSendNotification);
+
+        {
+            const FileSizeLimit fullDisk (c.limit);
+            ASSERT_TRUE (fullDisk.isApplied());
+            choose (e, true, folder.getChildFile (c.chosen));
+        }
+
+        EXPECT_EQ (rig.status(), c.message);
+        EXPECT_EQ (rig.statusColour(), palette::error);
+        EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    }
+   #else
+    GTEST_SKIP() << "needs a file size limit";
+   #endif
+}
+
+// Names that would write outside the chosen folder, a hidden file, or into a folder that is not
+// there: nothing is written anywhere, and the next dialog still starts where this one did.
+TEST_F (EditorPresetFilesTest, RefusedNamesWriteNothingAndKeepTheDialogsFolder)
+{
+    const auto presets = folder.getChildFile ("Partiva Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    ASSERT_TRUE (presets.getChildFile ("Kept.partiva-preset").replaceWithText ("kept"));
+
+    struct RefusedName
+    {
+        juce::File chosen;
+        const char* message;
+    };
+
+    const auto nameMessage = "Give the preset a name.";
+    const RefusedName cases[] {
+        { presets.getChildFile (""), nameMessage },
+        { presets.getChildFile ("."), nameMessage },
+        { presets.getChildFile (".."), nameMessage },
+        { juce::File (presets.getFullPathName() + "/.."), nameMessage }, // as a dialog may spell it
+        { presets.getChildFile (".partiva-preset"), nameMessage },
+        { presets.getChildFile ("..partiva-preset"), nameMessage },
+        { presets.getChildFile ("...PARTIVA-PRESET"), nameMessage },
+        { presets.getChildFile ("sub/dir"), "Could not save dir.partiva-preset." },
+    };
+
+    const auto before = snapshotFolder (folder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen.getFullPathName());
+        Access::lastPresetFolder (e) = presets;
+
+        choose (e, true, c.chosen);
+
+        EXPECT_EQ (rig.status(), c.message);
+        EXPECT_EQ (rig.statusColour(), palette::error);
+        EXPECT_EQ (Access::overwriteAlert (e), nullptr);
+        EXPECT_EQ (Access::lastPresetFolder (e), presets);
+        EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+    }
+
+    // Names the file system takes are saved as they are.
+    for (const char* chosen : { "....partiva-preset", ".Pad.partiva-preset", "Pad v1.2.partiva-preset" })
+    {
+        SCOPED_TRACE (chosen);
+        choose (e, true, presets.getChildFile (chosen));
+        EXPECT_EQ (rig.status(), "Saved " + juce::String (chosen).upToLastOccurrenceOf (".", false, false) + ".");
+        EXPECT_TRUE (presets.getChildFile (chosen).existsAsFile());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "EditorTestRig.h"
+#include "RepaintRecorder.h"
 
 #include "processor/PatchStateTestHelpers.h"
 
@@ -435,6 +436,85 @@ TEST (EditorRefresh, SpectrumViewGetsTheNewestSnapshot)
     rig.tick();
 
     EXPECT_EQ (Access::spectrumView (*rig.editor).note, 64);
+}
+
+// The on-screen keyboard draws keys from the shared state: a note that MIDI or the mouse turned
+// on or off is redrawn at the editor's next tick, with no timer of the keyboard's own.
+TEST (EditorRefresh, KeyboardFollowsTheSharedStateOnTheEditorsTick)
+{
+    EditorRig rig;
+    auto& keyboard = Access::keyboard (*rig.editor);
+    EXPECT_FALSE (((juce::Timer&) keyboard).isTimerRunning());
+
+    auto* repaints = new RepaintRecorder (keyboard);
+    keyboard.setCachedComponentImage (repaints);
+    repaints->areas.clear();
+    auto& state = rig.processor->keyboardState;
+
+    const auto keyArea = [&keyboard] (int note) { return keyboard.getRectangleForKey (note).getSmallestIntegerContainer(); };
+
+    state.noteOn (1, 60, 1.0f);
+    state.noteOn (1, 20, 1.0f); // below the keys shown
+    rig.tick();
+    EXPECT_TRUE (repaints->areas.containsRectangle (keyArea (60)));
+    EXPECT_EQ (repaints->areas.getBounds(), keyArea (60));
+
+    repaints->areas.clear();
+    rig.tick();
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "nothing moved";
+
+    state.noteOff (1, 60, 0.0f);
+    rig.tick();
+    EXPECT_EQ (repaints->areas.getBounds(), keyArea (60));
+}
+
+// While a note holds its level and nothing else changes, a tick brings new snapshots of the same
+// picture: no view repaints anything, with or without a note sounding.
+TEST (EditorRefresh, TicksThatChangeNothingRepaintNothing)
+{
+    constexpr int blockSize = 512;
+    EditorRig rig;
+    rig.processor->prepareToPlay (48000.0, blockSize);
+    rig.showOnDesktop();
+    click (Access::spectrumButton (*rig.editor));
+    rig.tick();
+
+    auto* repaints = new RepaintRecorder (*rig.editor);
+    rig.editor->setCachedComponentImage (repaints);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    const auto play = [&] (int blocks, bool startNote)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+
+            if (startNote && block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+
+            rig.processor->processBlock (buffer, midi);
+
+            if (block % 8 == 7)
+                rig.tick();
+        }
+
+        rig.tick();
+    };
+
+    play (4, false);
+    repaints->areas.clear();
+    play (4, false);
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "no note";
+
+    // Attack and decay over, the note sustains.
+    play (200, true);
+    ASSERT_EQ (Access::spectrumView (*rig.editor).note, 57);
+    ASSERT_GT (Access::spectrumView (*rig.editor).pointCount, 0);
+    repaints->areas.clear();
+    play (4, false);
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "a sustained note";
+
+    rig.editor->setCachedComponentImage (nullptr);
 }
 
 TEST (EditorRefresh, EveryEditOfTheScriptIsKeptAsTheDraft)

@@ -127,6 +127,52 @@ TEST (EditorSeed, FieldAcceptsTheUnsigned32BitRange)
     }
 }
 
+TEST (EditorSeed, TextSetAsAWholeCountsOnlyWhenItIsDigits)
+{
+    struct WholeTextCase
+    {
+        const char* text;
+        bool accepted;
+        std::uint32_t seedAfter;
+    };
+
+    const WholeTextCase cases[] {
+        { "1e10", false, 1u },
+        { "abc", false, 1u },
+        { "12abc", false, 1u },
+        { " 12", false, 1u },
+        { "12 ", false, 1u },
+        { "-5", false, 1u },
+        { "+5", false, 1u },
+        { "3.0", false, 1u },
+        { "0x10", false, 1u },
+        { "\xd9\xa3", false, 1u }, // ARABIC-INDIC DIGIT THREE, as UTF-8
+        { "99999999999999999999999", false, 1u },
+        { "0000000000004294967295", true, 4294967295u },
+        { "42", true, 42u },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EditorRig rig;
+        rig.showOnDesktop(); // JUCE offers accessibility only to components in a window
+        auto& field = Access::seedEditor (*rig.editor);
+
+        // As JUCE's accessibility interface sets a text, past the field's input filter.
+        auto* handler = field.getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        ASSERT_NE (handler->getTextInterface(), nullptr);
+        handler->getTextInterface()->setText (juce::String::fromUTF8 (c.text));
+        ASSERT_EQ (field.getText(), juce::String::fromUTF8 (c.text));
+        field.onFocusLost();
+
+        EXPECT_EQ (rig.status(), c.accepted ? "Seed updated." : "Seed must be an integer from 0 to 4,294,967,295.");
+        EXPECT_EQ (rig.statusColour(), c.accepted ? palette::mutedText : palette::error);
+        EXPECT_EQ (rig.processor->getSeed(), c.seedAfter);
+    }
+}
+
 TEST (EditorSeed, SameSeedAgainIsSilent)
 {
     EditorRig rig;

@@ -4,6 +4,7 @@
 #include "processor/ProcessorTestAccess.h"
 
 #include <cmath>
+#include <functional>
 
 namespace partiva::test
 {
@@ -161,6 +162,60 @@ TEST (EditorParameterMenu, RightClickOpensTheMenuAlsoOnLockedSliders)
         slider->mouseDown (makeMouseEvent (*slider, 5.0f, 5.0f, rightButton));
         slider->mouseUp (makeMouseEvent (*slider, 5.0f, 5.0f, rightButton));
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    }
+}
+
+TEST (EditorMenus, EveryPopUpMenuIsDrawnInThePalette)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    rig.showOnDesktop();
+
+    const auto rightClickAt = [] (juce::Component& component)
+    {
+        return makeMouseEvent (component, 10.0f, 10.0f, rightButton);
+    };
+
+    const struct
+    {
+        const char* menu;
+        std::function<void()> open;
+    } menus[] = {
+        { "parameter menu", [&] {
+              auto& knob = Access::layerControl (e, 2).slider;
+              knob.mouseDown (rightClickAt (knob));
+              knob.mouseUp (rightClickAt (knob));
+          } },
+        { "preset box", [&] { Access::presetBox (e).showPopup(); } },
+        { "shape box", [&] { Access::shapeBox (e).showPopup(); } },
+        { "code editor", [&] { Access::codeEditor (e).mouseDown (rightClickAt (Access::codeEditor (e))); } },
+        { "seed field", [&] { Access::seedEditor (e).mouseDown (rightClickAt (Access::seedEditor (e))); } },
+    };
+
+    for (const auto& m : menus)
+    {
+        SCOPED_TRACE (m.menu);
+        auto& desktop = juce::Desktop::getInstance();
+        juce::Array<juce::Component*> before;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.add (desktop.getComponent (i));
+
+        m.open();
+
+        juce::Component* window = nullptr;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (! before.contains (desktop.getComponent (i)))
+                window = desktop.getComponent (i);
+
+        ASSERT_NE (window, nullptr) << "no menu window opened";
+        EXPECT_EQ (&window->getLookAndFeel(), &e.getLookAndFeel());
+        // Inside the menu's border, clear of its items.
+        const auto image = paintToImage (*window);
+        EXPECT_TRUE (hasColour (image, 1, 1, palette::panel));
+        saveScreenshot (image, "menu-" + juce::String (m.menu).replaceCharacter (' ', '-'));
+
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        dispatchPendingMessages();
     }
 }
 

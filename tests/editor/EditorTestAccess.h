@@ -66,6 +66,7 @@ struct EditorTestAccess
     static bool codeOnly (const Editor& e) { return e.codeOnly; }
     static bool draggingLayerCount (const Editor& e) { return e.draggingLayerCount; }
     static bool fileChooserOpen (const Editor& e) { return e.fileChooser != nullptr; }
+    static juce::AlertWindow* overwriteAlert (Editor& e) { return e.overwriteAlert.get(); }
     static juce::File& lastPresetFolder (Editor& e) { return e.lastPresetFolder; }
 
     static void selectLayer (Editor& e, int layer) { e.selectLayer (layer); }

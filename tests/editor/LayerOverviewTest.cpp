@@ -1,10 +1,12 @@
 #include "ComponentTestSupport.h"
+#include "RepaintRecorder.h"
 
 #include "editor/LayerOverview.h"
 #include "editor/Palette.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -200,6 +202,79 @@ TEST_F (LayerOverviewTest, SetValuesRepaintsOnlyOnARealChange)
     repaints = 0;
     overview.setValues (snapshot, 2);
     EXPECT_GT (repaints, 0) << "a NaN";
+}
+
+TEST_F (LayerOverviewTest, RepaintsOnlyTheCellsThatChanged)
+{
+    auto* repaints = new RepaintRecorder (overview);
+    overview.setCachedComponentImage (repaints);
+    overview.setVisible (true);
+
+    auto snapshot = withColumn (4, gain, { 0.1f, 0.2f, 0.3f, 0.4f });
+    overview.setValues (snapshot, 1);
+    const auto cell = [this] (int row, ParameterIndex kind) { return overview.cellBounds (row, controlColumnOf (kind)); };
+    const auto row = [this] (int r) { return overview.cellBounds (r, -1).getUnion (overview.cellBounds (r, 7)); };
+
+    struct ChangeCase
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<juce::RectangleList<int>()> expected;
+    };
+
+    const ChangeCase cases[] {
+        { "a value inside its column's range",
+          [&] { snapshot.layerValue (2, gain) = 0.25f; overview.setValues (snapshot, 1); },
+          [&] { return juce::RectangleList<int> (cell (2, gain)); } },
+        { "a value that widens its column's range moves every bar of the column",
+          [&] { snapshot.layerValue (0, gain) = 0.05f; overview.setValues (snapshot, 1); },
+          [&]
+          {
+              juce::RectangleList<int> column;
+              for (int r = 0; r < 4; ++r)
+                  column.add (cell (r, gain));
+              return column;
+          } },
+        { "the selection",
+          [&] { overview.setValues (snapshot, 3); },
+          [&]
+          {
+              juce::RectangleList<int> rows (row (1));
+              rows.add (row (3));
+              return rows;
+          } },
+        { "the layer count",
+          [&] { snapshot.layerCount = 5; overview.setValues (snapshot, 3); },
+          [&] { return juce::RectangleList<int> (overview.getLocalBounds()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        repaints->areas.clear();
+        c.change();
+        const auto expected = c.expected();
+
+        for (const auto& area : repaints->areas)
+            EXPECT_TRUE (expected.containsRectangle (area)) << "repainted " << area.toString();
+
+        for (const auto& area : expected)
+            EXPECT_TRUE (repaints->areas.containsRectangle (area)) << "not repainted " << area.toString();
+    }
+
+    // A repaint of one cell paints it as the whole table does.
+    overview.setCachedComponentImage (nullptr);
+    const auto whole = paintToImage (overview);
+    juce::Image one (juce::Image::ARGB, overview.getWidth(), overview.getHeight(), true);
+    {
+        juce::Graphics g (one);
+        g.reduceClipRegion (cell (2, gain));
+        overview.paintEntireComponent (g, true);
+    }
+
+    for (int y = cell (2, gain).getY(); y < cell (2, gain).getBottom(); ++y)
+        for (int x = cell (2, gain).getX(); x < cell (2, gain).getRight(); ++x)
+            ASSERT_EQ (one.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << ", " << y;
 }
 
 TEST_F (LayerOverviewTest, SetValuesAllocatesNothing)

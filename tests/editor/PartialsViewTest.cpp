@@ -1,9 +1,12 @@
 #include "ComponentTestSupport.h"
 
+#include "RepaintRecorder.h"
+
 #include "editor/Palette.h"
 #include "editor/PartialsView.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -500,6 +503,206 @@ TEST (SpectrumView, PlayANoteShowsOnlyWithoutAVoice)
                 ++differing;
 
     EXPECT_GT (differing, 20);
+}
+
+
+// Forty layers at their own pitches and levels, each with its whole table, as a rich note
+// gives them; `moment` moves every level, as the note's envelope does from one tick to the next.
+SpectrumSnapshot richNote (float moment = 0.0f)
+{
+    std::vector<LayerSetting> layers;
+
+    for (int i = 0; i < maxLayers; ++i)
+        layers.push_back ({ 80.0f * std::pow (2.0f, (float) i / 50.0f), 0.9f / (1.0f + (float) i * 0.1f) * (1.0f - moment), 6,
+                            0.0f, 0.0f });
+
+    auto snapshot = voiceSnapshot (layers, 40);
+
+    // A sawtooth's falling partials, so that the stems have every length.
+    for (size_t j = 0; j < snapshot.partialsA.size(); ++j)
+        snapshot.partialsA[j] = { 1.0f / (float) (j + 1), 0.0f };
+
+    return snapshot;
+}
+
+// The pixels of two images that differ, as the largest channel difference of each, with how
+// far the pixel's middle lies from the nearest dot of the view.
+struct PictureDifference
+{
+    int largest = 0;
+    int pixels = 0;
+    float farthestFromADot = 0.0f;
+    juce::Point<int> at;
+};
+
+PictureDifference comparePictures (const juce::Image& a, const juce::Image& b, const SpectrumView& view, juce::Point<int> offset)
+{
+    PictureDifference difference;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const int channel = largestChannelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y));
+
+            if (channel == 0)
+                continue;
+
+            ++difference.pixels;
+            difference.largest = std::max (difference.largest, channel);
+            float nearest = std::numeric_limits<float>::max();
+
+            for (int i = 0; i < view.pointCount; ++i)
+                nearest = std::min (nearest, view.pointPosition (view.points[(size_t) i])
+                                                 .getDistanceFrom ((juce::Point<int> (x, y) - offset).toFloat().translated (0.5f, 0.5f)));
+
+            if (nearest > difference.farthestFromADot)
+            {
+                difference.farthestFromADot = nearest;
+                difference.at = { x, y };
+            }
+        }
+    }
+
+    return difference;
+}
+
+// The view keeps a picture of itself and copies it; drawn shape by shape it must look the same:
+// the stems, grid, labels and frame pixel for pixel, the dots' rims within a few steps of 255.
+TEST (SpectrumView, PaintShowsWhatItsShapesDraw)
+{
+    SpectrumView view;
+    view.setSize (248, 565);
+
+    // On its own, and on a backdrop at an offset, where the frame's corners blend with the
+    // parent; after a first picture, a second one with every point moved, and a new size.
+    juce::Component parent;
+    parent.setSize (300, 620);
+    const juce::Point<int> offset (17, 23);
+
+    const auto check = [&] (const char* what)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_GT (view.pointCount, 2000);
+
+        const auto copied = paintToImage (view);
+        juce::Image drawn (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        {
+            juce::Graphics g (drawn);
+            view.paintShapes (g);
+        }
+
+        auto difference = comparePictures (copied, drawn, view, {});
+
+
+        EXPECT_LE (difference.largest, 4);
+        EXPECT_LT (difference.farthestFromADot, 2.5f) << "at " << difference.at.toString();
+
+        view.setTopLeftPosition (offset);
+        parent.addAndMakeVisible (view);
+        juce::Image onParent (juce::Image::ARGB, parent.getWidth(), parent.getHeight(), true);
+        juce::Image drawnOnParent (juce::Image::ARGB, parent.getWidth(), parent.getHeight(), true);
+        {
+            juce::Graphics g (onParent);
+            g.fillAll (palette::background);
+            parent.paintEntireComponent (g, true);
+        }
+        {
+            juce::Graphics g (drawnOnParent);
+            // As JUCE paints a child: clipped to its bounds, from its position.
+            g.fillAll (palette::background);
+            g.reduceClipRegion (view.getBounds().withPosition (offset));
+            g.setOrigin (offset);
+            view.paintShapes (g);
+        }
+        parent.removeChildComponent (&view);
+        view.setTopLeftPosition (0, 0);
+
+        difference = comparePictures (onParent, drawnOnParent, view, offset);
+        EXPECT_LE (difference.largest, 4);
+        EXPECT_LT (difference.farthestFromADot, 2.5f) << "at " << difference.at.toString();
+    };
+
+    view.setData (richNote(), 3);
+    check ("first picture");
+    view.setData (richNote (0.3f), 3);
+    check ("moved points");
+    view.setSize (230, 500);
+    check ("another size");
+}
+
+// A context that scales what it draws gets the shapes at its own resolution, not a resampled copy.
+TEST (SpectrumView, ScaledContextsGetTheShapes)
+{
+    SpectrumView view;
+    view.setSize (248, 565);
+    view.setData (richNote(), 0);
+
+    const auto paintScaled = [&view] (bool shapes)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth() * 3 / 2, view.getHeight() * 3 / 2, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+
+        if (shapes)
+            view.paintShapes (g);
+        else
+            view.paint (g);
+
+        return image;
+    };
+
+    const auto painted = paintScaled (false);
+    const auto shapes = paintScaled (true);
+    EXPECT_EQ (comparePictures (painted, shapes, view, {}).pixels, 0);
+}
+
+TEST (SpectrumView, RepaintsOnlyWhatItsPointsChanged)
+{
+    juce::Component parent;
+    auto* repaints = new RepaintRecorder (parent);
+    parent.setCachedComponentImage (repaints);
+    parent.setSize (248, 565);
+    parent.setVisible (true);
+    SpectrumView view;
+    view.setSize (248, 565);
+    parent.addAndMakeVisible (view);
+
+    // Two layers, their partials from 100 Hz to 6 kHz.
+    std::vector<LayerSetting> layers { { 100.0f, 0.5f, 2, 0.0f }, { 3000.0f, 0.5f, 1, 0.0f } };
+    view.setData (voiceSnapshot (layers), 0);
+    const auto plot = view.plotArea();
+    const auto rowOf = [&] (float frequency) { return plot.getBottom() - std::log (frequency / 8.0f) * plot.getHeight() / std::log (3000.0f); };
+
+    repaints->areas.clear();
+    view.setData (voiceSnapshot (layers), 0);
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "the same points";
+
+    layers[0].amplitude = 0.25f;
+    view.setData (voiceSnapshot (layers), 0);
+    const auto repainted = repaints->areas;
+    EXPECT_TRUE (view.pointArea().contains (repainted.getBounds()));
+
+    for (const float frequency : { 100.0f, 200.0f, 300.0f, 400.0f, 3000.0f, 6000.0f })
+        EXPECT_TRUE (repainted.containsPoint ({ 100, juce::roundToInt (rowOf (frequency)) })) << frequency << " Hz";
+
+    for (const float frequency : { 50.0f, 12000.0f })
+        EXPECT_FALSE (repainted.containsPoint ({ 100, juce::roundToInt (rowOf (frequency)) })) << frequency << " Hz has no point";
+
+    repaints->areas.clear();
+    view.setData (voiceSnapshot (layers), 1);
+    EXPECT_FALSE (repaints->areas.isEmpty()) << "another selected layer";
+
+    repaints->areas.clear();
+    view.setData (voiceSnapshot (layers, 62), 1);
+    EXPECT_EQ (repaints->areas.getBounds(), view.getLocalBounds()) << "another note changes the title";
+
+    repaints->areas.clear();
+    view.setData (SpectrumSnapshot {}, 1);
+    view.setData (SpectrumSnapshot {}, 4);
+    repaints->areas.clear();
+    view.setData (SpectrumSnapshot {}, 2);
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "another selection without points";
 }
 
 } // namespace

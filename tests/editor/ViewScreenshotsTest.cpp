@@ -7,6 +7,7 @@
 #include "editor/LayerOverview.h"
 #include "editor/Palette.h"
 #include "editor/ParameterSlider.h"
+#include "editor/ScriptCodeEditor.h"
 #include "editor/ScriptTokeniser.h"
 #include "editor/PartialsView.h"
 #include "editor/WaveEditor.h"
@@ -116,7 +117,7 @@ TEST_F (GlassBellsPlaying, RendersEachViewWithTheNoteSounding)
     juce::CodeDocument document;
     document.replaceAllContent (processor->getDraftText());
     ScriptTokeniser tokeniser;
-    juce::CodeEditorComponent scriptEditor (document, &tokeniser);
+    ScriptCodeEditor scriptEditor (document, &tokeniser);
     scriptEditor.setColour (juce::CodeEditorComponent::backgroundColourId, palette::background);
     scriptEditor.setColour (juce::CodeEditorComponent::defaultTextColourId, palette::text);
     scriptEditor.setColour (juce::CodeEditorComponent::lineNumberBackgroundId, palette::panel);

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Starts the standalone program in a real window on an X display, turns the spectrum on, holds a
 # key of the on-screen keyboard and checks the screen: the editor's background, the accent-coloured
-# Apply button and partials of the sounding note in the spectrum view. Keeps the screenshot.
+# Apply button, the spectrum view in the area the window grew by, the held key drawn pressed, and
+# partials of the sounding note in the spectrum view. Keeps the screenshot.
 #   standalone-shows-editor.sh [--silent] SCREENSHOT.png COMMAND [ARGUMENTS...]
 # COMMAND starts the program (the program itself, or Wine with the Windows program). --silent, for
-# a program without an audio device to play through, checks and keeps the editor as it opens,
-# without the spectrum and the held key (Wine without a window manager also draws a window that
-# grows under the mouse badly). The check runs
+# a program without an audio device to play through, leaves out the partials. The check runs
 # on a display of its own, where no other test's window can come between the mouse and the program.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -102,12 +101,10 @@ done
 [ -n "$originY" ] || fail "no editor background below the window's title"
 echo "editor at $originX,$originY in a window of ${WIDTH}x${HEIGHT} at $X,$Y"
 
-if [ "$expectSound" -eq 1 ]; then
-    xdotool mousemove $((originX + spectrumButton[0])) $((originY + spectrumButton[1])) click 1
-    sleep 1
-    xdotool mousemove $((originX + heldKey[0])) $((originY + heldKey[1])) mousedown 1
-    sleep 1.5
-fi
+xdotool mousemove $((originX + spectrumButton[0])) $((originY + spectrumButton[1])) click 1
+sleep 1
+xdotool mousemove $((originX + heldKey[0])) $((originY + heldKey[1])) mousedown 1
+sleep 1.5
 capture "$work/held.ppm"
 xdotool mouseup 1
 mkdir -p "$(dirname "$screenshot")"
@@ -120,6 +117,17 @@ echo "screenshot: $screenshot"
 # accent 176, 247, 55 shows as 183, 247, 74.
 applyColour="$(pixel "$work/held.ppm" $((originX + applyButton[0])) $((originY + applyButton[1])))"
 [ "$applyColour" = "183 247 74" ] || fail "the Apply button is $applyColour, not the accent colour"
+
+# What the two clicks changed is on screen: the window grew and shows the spectrum view, whose
+# background (18, 25, 32) covers most of its area, and the held key is drawn in the accent colour
+# under JUCE's half-transparent yellow of the key under the mouse.
+spectrumPixels="$(pamcut -left $((originX + spectrumArea[0])) -top $((originY + spectrumArea[1])) \
+    -width "${spectrumArea[2]}" -height "${spectrumArea[3]}" "$work/held.ppm" | pnmtoplainpnm | tail -n +4 \
+    | tr -s ' \n' '\n' | grep -v '^$' | paste -d ' ' - - - | grep -c '^18 25 32$' || true)"
+[ "$spectrumPixels" -ge $((spectrumArea[2] * spectrumArea[3] / 2)) ] \
+    || fail "the spectrum view does not show ($spectrumPixels of its pixels have its background)"
+keyColour="$(pixel "$work/held.ppm" $((originX + heldKey[0])) $((originY + heldKey[1])))"
+[ "$keyColour" = "215 251 27" ] || fail "the held key is $keyColour, not drawn pressed"
 
 # The held note's partials: the selected layer's lines and points, in the accent colour or that
 # colour blended over the view's background: green well above blue, which nothing else in the
@@ -136,5 +144,5 @@ kill -0 "$programPid" 2>/dev/null || fail "the program ended during the check"
 if [ "$expectSound" -eq 1 ]; then
     echo "OK: the editor shows, with the spectrum of a held note ($accentPixels accent pixels)"
 else
-    echo "OK: the editor shows (no audio device, so the spectrum was not checked)"
+    echo "OK: the editor shows and redraws the spectrum view and a held key (no audio device, so no partials)"
 fi

@@ -2,7 +2,8 @@
 // (notes on several channels, pedal, pitch wheel, all-notes/all-sound-off, stealing, parameter
 // and layer count changes, program switches, odd block sizes, mono and stereo) must give the
 // same samples, the same voice state, the same invalid-value flags and the same snapshots,
-// bit for bit, with every kernel the engine can use.
+// bit for bit, with every kernel the engine can use: each kernel is a test of its own, skipped
+// (and reported so) where the processor lacks its instruction set.
 
 #include "ReferenceVoiceEngine.h"
 
@@ -11,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace partiva::test
@@ -296,16 +302,61 @@ std::string playRandomPerformance (Pair& pair, const std::vector<const Program*>
     return {};
 }
 
-std::vector<kernel::Kernel> kernelsToTest()
+// Every kernel there is, with the layers it renders per vector.
+struct KernelCase
 {
-    std::vector<kernel::Kernel> kernels { kernel::scalarKernel() };
+    const char* name;
+    kernel::Kernel (*make)() noexcept;
+    int width;
+};
 
-    for (const auto& k : { kernel::avx2Kernel(), kernel::avx512Kernel() })
-        if (k.renderGroup != nullptr)
-            kernels.push_back (k);
+void PrintTo (const KernelCase& c, std::ostream* out) { *out << c.name; }
 
-    return kernels;
+const KernelCase kernelCases[] = {
+    { "Scalar", kernel::scalarKernel, 4 },
+    { "Avx2", kernel::avx2Kernel, 8 },
+    { "Avx512", kernel::avx512Kernel, 16 },
+};
+
+const KernelCase& kernelCaseOf (const KernelCase& c) { return c; }
+
+template <typename First>
+const KernelCase& kernelCaseOf (const std::tuple<First, KernelCase>& c) { return std::get<1> (c); }
+
+// Runs each test with the kernel of its parameter, or skips it where the kernel is missing.
+template <typename Param>
+class KernelTest : public ::testing::TestWithParam<Param>
+{
+protected:
+    void SetUp() override
+    {
+        const auto& c = kernelCaseOf (this->GetParam());
+        k = c.make();
+
+        if (k.renderLayers == nullptr)
+            GTEST_SKIP() << "this processor or build lacks the " << c.name << " kernel";
+
+        ASSERT_EQ (k.width, c.width) << c.name;
+    }
+
+    // An engine and the model, the engine rendering with this test's kernel.
+    std::unique_ptr<Pair> makePair() const
+    {
+        auto pair = std::make_unique<Pair>();
+        VoiceEngineTestAccess::useKernel (*pair->engine, k);
+        return pair;
+    }
+
+    kernel::Kernel k;
+};
+
+template <typename Param>
+std::string nameWithKernel (const ::testing::TestParamInfo<std::tuple<Param, KernelCase>>& info)
+{
+    return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name;
 }
+
+std::string kernelName (const ::testing::TestParamInfo<KernelCase>& info) { return info.param.name; }
 
 // Builds the program of a case; a missing preset file gives null.
 std::unique_ptr<Program> programFor (const ScriptCase& c, std::string& error)
@@ -328,34 +379,86 @@ std::unique_ptr<Program> programFor (const ScriptCase& c, std::string& error)
     return program;
 }
 
-class EngineMatchesReference : public ::testing::TestWithParam<ScriptCase>
+class EngineMatchesReference : public KernelTest<std::tuple<ScriptCase, KernelCase>>
 {
 };
 
 TEST_P (EngineMatchesReference, RandomPerformances)
 {
     std::string error;
-    const auto program = programFor (GetParam(), error);
+    const auto program = programFor (std::get<0> (GetParam()), error);
 
     if (program == nullptr)
         GTEST_SKIP() << "preset file missing";
 
     ASSERT_EQ (error, "");
 
-    for (const auto& k : kernelsToTest())
+    for (unsigned seed = 1; seed <= 3; ++seed)
     {
-        for (unsigned seed = 1; seed <= 3; ++seed)
-        {
-            Pair pair;
-            VoiceEngineTestAccess::useKernel (*pair.engine, k);
-            EXPECT_EQ (playRandomPerformance (pair, { program.get() }, seed * 7919u, 160, false), "")
-                << "kernel " << k.name << ", seed " << seed;
-        }
+        const auto pair = makePair();
+        EXPECT_EQ (playRandomPerformance (*pair, { program.get() }, seed * 7919u, 160, false), "")
+            << "kernel " << k.name << ", seed " << seed;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Scripts, EngineMatchesReference, ::testing::ValuesIn (scriptCases()),
-                          [] (const ::testing::TestParamInfo<ScriptCase>& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Scripts, EngineMatchesReference,
+                          ::testing::Combine (::testing::ValuesIn (scriptCases()), ::testing::ValuesIn (kernelCases)),
+                          nameWithKernel<ScriptCase>);
+
+// The audio thread runs with denormals flushed to zero and read as zero. Layers from very quiet
+// to merely quiet make products, sums and tails on both sides of the smallest normal number,
+// and both engines must flush them alike.
+class EngineMatchesReferenceWithFlushToZero : public KernelTest<KernelCase>
+{
+};
+
+#if defined (__SSE__)
+// Flush-to-zero and denormals-are-zero, as JUCE's ScopedNoDenormals sets them.
+struct ScopedFlushToZero
+{
+    ScopedFlushToZero() { _mm_setcsr (saved | 0x8040); }
+    ~ScopedFlushToZero() { _mm_setcsr (saved); }
+
+    const unsigned saved = _mm_getcsr();
+};
+
+std::vector<float> referenceNote (const Program& program, bool flushToZero)
+{
+    const auto scoped = flushToZero ? std::make_unique<ScopedFlushToZero>() : nullptr;
+    auto reference = std::make_unique<ReferenceVoiceEngine>();
+    const auto snapshot = defaultSnapshot (40);
+    std::vector<float> samples (4096);
+    reference->prepare (48000.0);
+    reference->noteOn (0, 60, 1.0f);
+    reference->render (program, snapshot, samples.data(), nullptr, (int) samples.size());
+    return samples;
+}
+#endif
+
+TEST_P (EngineMatchesReferenceWithFlushToZero, RandomPerformancesOfQuietLayers)
+{
+#if defined (__SSE__)
+    auto quiet = makeProgram (WaveformShape::sine, WaveformShape::saw);
+    ASSERT_EQ (compileInto (*quiet, "def gain(index):\n    return 1e-38 * index ** 2\n"), "");
+    auto plain = makeProgram (WaveformShape::triangle, WaveformShape::saw);
+
+    // The case does reach below the normal numbers: flushing changes its sound.
+    ASSERT_NE (referenceNote (*quiet, false), referenceNote (*quiet, true));
+
+    const ScopedFlushToZero flushToZero;
+
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        const auto pair = makePair();
+        EXPECT_EQ (playRandomPerformance (*pair, { quiet.get(), plain.get() }, seed * 6101u, 160, true), "")
+            << "kernel " << k.name << ", seed " << seed;
+    }
+#else
+    GTEST_SKIP() << "no flush-to-zero control on this processor";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, EngineMatchesReferenceWithFlushToZero, ::testing::ValuesIn (kernelCases), kernelName);
 
 // Switching programs mid-note must reach every voice's next update, also when the two
 // programs differ only in a constant, a seed or where a function lies.
@@ -370,13 +473,13 @@ struct ProgramPair
 
 void PrintTo (const ProgramPair& c, std::ostream* out) { *out << c.name; }
 
-class EngineFollowsProgramSwitches : public ::testing::TestWithParam<ProgramPair>
+class EngineFollowsProgramSwitches : public KernelTest<std::tuple<ProgramPair, KernelCase>>
 {
 };
 
 TEST_P (EngineFollowsProgramSwitches, AlternatingPrograms)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
     auto first = makeProgram (WaveformShape::triangle, WaveformShape::square);
     auto second = c.otherWaveforms ? makeProgram (WaveformShape::saw, WaveformShape::sine)
                                    : makeProgram (WaveformShape::triangle, WaveformShape::square);
@@ -384,22 +487,18 @@ TEST_P (EngineFollowsProgramSwitches, AlternatingPrograms)
     ASSERT_EQ (compileInto (*second, c.second), "");
     second->seed = c.secondProgramSeed;
 
-    for (const auto& k : kernelsToTest())
+    for (unsigned seed = 1; seed <= 2; ++seed)
     {
-        for (unsigned seed = 1; seed <= 2; ++seed)
-        {
-            Pair pair;
-            VoiceEngineTestAccess::useKernel (*pair.engine, k);
-            EXPECT_EQ (playRandomPerformance (pair, { first.get(), second.get() }, seed * 104729u, 160, true), "")
-                << "kernel " << k.name << ", seed " << seed;
-        }
+        const auto pair = makePair();
+        EXPECT_EQ (playRandomPerformance (*pair, { first.get(), second.get() }, seed * 104729u, 160, true), "")
+            << "kernel " << k.name << ", seed " << seed;
     }
 }
 
 const char* const gainAndRandomPan = "def gain(index):\n    return 0.5\ndef pan(index):\n    return rand(-1, 1)\n";
 
 INSTANTIATE_TEST_SUITE_P (Pairs, EngineFollowsProgramSwitches,
-    ::testing::Values (
+    ::testing::Combine (::testing::Values (
         ProgramPair { "OneConstant", gainAndRandomPan, "def gain(index):\n    return 0.25\ndef pan(index):\n    return rand(-1, 1)\n", 1 },
         ProgramPair { "ScriptSeed", "seed(1)\ndef pan(index):\n    return rand(-1, 1)\n", "seed(2)\ndef pan(index):\n    return rand(-1, 1)\n", 1 },
         ProgramPair { "ProgramSeed", gainAndRandomPan, gainAndRandomPan, 99 },
@@ -407,8 +506,8 @@ INSTANTIATE_TEST_SUITE_P (Pairs, EngineFollowsProgramSwitches,
         ProgramPair { "FunctionMoved", "def pitch(index):\n    return index\n", "def detune(index):\n    return index\n", 1 },
         ProgramPair { "PitchReaderAndNone", "def pitch(pitch, index):\n    return pitch / 20\n", "", 1 },
         ProgramPair { "GlobalAndLayerMorph", "def morph(time):\n    return 0.7\n", "def morph(index):\n    return index / 40\n", 1 },
-        ProgramPair { "Waveforms", "", "", 1, true }),
-    [] (const ::testing::TestParamInfo<ProgramPair>& pairInfo) { return std::string (pairInfo.param.name); });
+        ProgramPair { "Waveforms", "", "", 1, true }), ::testing::ValuesIn (kernelCases)),
+    nameWithKernel<ProgramPair>);
 
 // A program changed in place (same object, same address) is noticed as well.
 TEST (EngineMatchesReferenceAcrossPrograms, ProgramEditedInPlace)
@@ -448,7 +547,11 @@ TEST (EngineMatchesReferenceAcrossPrograms, ProgramEditedInPlace)
 }
 
 // A long, full performance: 16 voices on one channel, 40 layers, steals all the time.
-TEST (EngineMatchesReferenceUnderLoad, SixteenVoicesOfFortyLayersWithStealing)
+class EngineMatchesReferenceUnderLoad : public KernelTest<KernelCase>
+{
+};
+
+TEST_P (EngineMatchesReferenceUnderLoad, SixteenVoicesOfFortyLayersWithStealing)
 {
     auto program = makeProgram (WaveformShape::saw, WaveformShape::square);
     ASSERT_EQ (compileInto (*program, glassBellsWithFortyLayers().empty()
@@ -456,33 +559,48 @@ TEST (EngineMatchesReferenceUnderLoad, SixteenVoicesOfFortyLayersWithStealing)
                                           : glassBellsWithFortyLayers()),
                "");
 
-    for (const auto& k : kernelsToTest())
+    const auto owned = makePair();
+    auto& pair = *owned;
+    pair.prepare (48000.0);
+    std::mt19937 random (5);
+    auto snapshot = std::make_unique<ParameterSnapshot>();
+    randomiseSnapshot (*snapshot, 40, random);
+    std::vector<float> l1 (512), r1 (512), l2 (512), r2 (512);
+
+    for (int block = 0; block < 40; ++block)
     {
-        Pair pair;
-        VoiceEngineTestAccess::useKernel (*pair.engine, k);
-        pair.prepare (48000.0);
-        std::mt19937 random (5);
-        auto snapshot = std::make_unique<ParameterSnapshot>();
-        randomiseSnapshot (*snapshot, 40, random);
-        std::vector<float> l1 (512), r1 (512), l2 (512), r2 (512);
+        for (int n = 0; n < 3; ++n)
+            pair.noteOn (0, 24 + (int) (random() % 90), 0.9f);
 
-        for (int block = 0; block < 40; ++block)
-        {
-            for (int n = 0; n < 3; ++n)
-                pair.noteOn (0, 24 + (int) (random() % 90), 0.9f);
+        if (block % 4 == 0)
+            pair.noteOff (0, 24 + (int) (random() % 90));
 
-            if (block % 4 == 0)
-                pair.noteOff (0, 24 + (int) (random() % 90));
-
-            pair.engine->render (*program, *snapshot, l1.data(), r1.data(), 512);
-            pair.reference->render (*program, *snapshot, l2.data(), r2.data(), 512);
-            ASSERT_TRUE (sameBits (l1.data(), l2.data(), 512) && sameBits (r1.data(), r2.data(), 512))
-                << "kernel " << k.name << ", block " << block;
-            ASSERT_EQ (compareEngines (*pair.engine, *pair.reference), "") << "kernel " << k.name << ", block " << block;
-        }
-
-        EXPECT_EQ (pair.engine->takeInvalidValueFlag(), pair.reference->takeInvalidValueFlag());
+        pair.engine->render (*program, *snapshot, l1.data(), r1.data(), 512);
+        pair.reference->render (*program, *snapshot, l2.data(), r2.data(), 512);
+        ASSERT_TRUE (sameBits (l1.data(), l2.data(), 512) && sameBits (r1.data(), r2.data(), 512))
+            << "kernel " << k.name << ", block " << block;
+        ASSERT_EQ (compareEngines (*pair.engine, *pair.reference), "") << "kernel " << k.name << ", block " << block;
     }
+
+    EXPECT_EQ (pair.engine->takeInvalidValueFlag(), pair.reference->takeInvalidValueFlag());
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, EngineMatchesReferenceUnderLoad, ::testing::ValuesIn (kernelCases), kernelName);
+
+// The engine plays the widest kernel the processor runs.
+TEST (EngineKernelChoice, WidestKernelThisProcessorRuns)
+{
+    VoiceEngine engine;
+    const auto& chosen = VoiceEngineTestAccess::kernelOf (engine);
+    const KernelCase* widest = nullptr;
+
+    for (const auto& c : kernelCases)
+        if (c.make().renderLayers != nullptr)
+            widest = &c;
+
+    ASSERT_NE (widest, nullptr);
+    EXPECT_EQ (chosen.renderLayers, widest->make().renderLayers) << "expected the " << widest->name << " kernel";
+    EXPECT_EQ (chosen.width, widest->width);
 }
 
 } // namespace

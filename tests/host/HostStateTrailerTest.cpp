@@ -1,4 +1,5 @@
 #include "HostedPartiva.h"
+#include "HostedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,36 +18,14 @@ constexpr const char* privateDataIdentifier = "JUCEPrivateData";
 constexpr size_t identifierBytes = 15;
 constexpr size_t sizeFieldBytes = 8;
 
-// JUCE's VST3 host keeps the component's bytes as text in this child of its own state element.
-constexpr const char* componentChunkTag = "IComponent";
+using partiva::test::componentChunk;
+using partiva::test::componentChunkTag;
+using partiva::test::hostState;
 
-std::unique_ptr<juce::XmlElement> hostState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-}
-
-juce::MemoryBlock componentChunk (const juce::XmlElement& state)
-{
-    juce::MemoryBlock chunk;
-
-    if (const auto* child = state.getChildByName (componentChunkTag))
-        chunk.fromBase64Encoding (child->getAllSubText());
-
-    return chunk;
-}
-
-// The instrument's own state element as text; it stands at the front of the component's bytes.
+// The instrument's own state element as text.
 juce::String instrumentState (juce::AudioPluginInstance& instance)
 {
-    const auto state = hostState (instance);
-
-    if (state == nullptr)
-        return {};
-
-    const auto chunk = componentChunk (*state);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    const auto xml = partiva::test::instrumentStateElement (instance);
     return xml != nullptr ? xml->toString() : juce::String();
 }
 

@@ -1,3 +1,4 @@
+#include "HostValueRoads.h"
 #include "ProcessorTestRig.h"
 
 #include "processor/ParameterLayout.h"
@@ -14,48 +15,7 @@ namespace
 
 using test::MidiEvent;
 using test::ProcessorRig;
-
-// The three ways a host's value reaches a parameter.
-enum class Road
-{
-    setValueNotifyingHost,  // the plug-in wrapper's automation
-    treeValueProperty,      // the "value" property of the parameter tree
-    replaceState            // a whole tree handed over at once
-};
-
-const char* roadName (Road road)
-{
-    switch (road)
-    {
-        case Road::setValueNotifyingHost: return "setValueNotifyingHost";
-        case Road::treeValueProperty: return "treeValueProperty";
-        case Road::replaceState: return "replaceState";
-    }
-
-    return "";
-}
-
-void setThroughRoad (Processor& processor, Road road, const juce::String& id, float value)
-{
-    switch (road)
-    {
-        case Road::setValueNotifyingHost:
-            processor.parameters.getParameter (id)->setValueNotifyingHost (value);
-            return;
-
-        case Road::treeValueProperty:
-            processor.parameters.state.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
-            return;
-
-        case Road::replaceState:
-        {
-            auto tree = processor.parameters.copyState();
-            tree.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
-            processor.parameters.replaceState (tree);
-            return;
-        }
-    }
-}
+using test::Road;
 
 struct HostValueCase
 {
@@ -65,7 +25,7 @@ struct HostValueCase
 
 std::string caseName (const HostValueCase& c)
 {
-    return (c.id.removeCharacters ("_") + "_" + roadName (c.road)).toStdString();
+    return (c.id.removeCharacters ("_") + "_" + test::roadName (c.road)).toStdString();
 }
 
 void PrintTo (const HostValueCase& c, std::ostream* out)
@@ -84,7 +44,7 @@ std::vector<HostValueCase> hostValueCases()
     std::vector<HostValueCase> cases;
 
     for (const auto& id : ids)
-        for (auto road : { Road::setValueNotifyingHost, Road::treeValueProperty, Road::replaceState })
+        for (auto road : test::everyRoad)
             cases.push_back ({ id, road });
 
     return cases;
@@ -100,7 +60,7 @@ void expectFiniteOutput (const HostValueCase& c, float value)
     const std::vector<MidiEvent> events { { 0, { 0x90, 60, 100 } }, { noteOff * rig.block, { 0x80, 60, 0 } } };
 
     rig.play (events, 0, 1);
-    setThroughRoad (*rig.processor, c.road, c.id, value);
+    test::setThroughRoad (*rig.processor, c.road, c.id, value);
     rig.play (events, 1, noteOff + blocksPerSecond / 4);
 
     const auto snapshot = ProcessorTestAccess::makeParameterSnapshot (*rig.processor);
@@ -151,6 +111,33 @@ TEST_P (NonFiniteHostValueTest, NeverReachesTheEngine)
     {
         SCOPED_TRACE (value);
         expectFiniteOutput (GetParam(), value);
+    }
+}
+
+// The parameter, and so the saved state, hold what plays; JUCE's number writer is never handed a
+// NaN (undefined behaviour) and the state never reads "nan" or "inf".
+TEST_P (NonFiniteHostValueTest, ParameterAndSavedStateHoldWhatPlays)
+{
+    const auto& c = GetParam();
+
+    for (auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (value);
+        Processor processor;
+        auto* parameter = processor.parameters.getParameter (c.id);
+        parameter->setValueNotifyingHost (0.25f); // away from the default, so that a NaN moves it back
+        test::setThroughRoad (processor, c.road, c.id, value);
+
+        const auto expected = test::heldValue (processor, c.id, value);
+        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getValue()), expected);
+
+        const auto state = ProcessorTestAccess::writeState (processor, true);
+        const auto* entry = state->getChildByName ("Parameters")->getChildByAttribute ("id", c.id);
+        ASSERT_NE (entry, nullptr);
+        const auto text = entry->getStringAttribute ("value");
+        EXPECT_EQ ((float) text.getDoubleValue(), expected) << text;
+        EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << text;
     }
 }
 

@@ -1,13 +1,17 @@
 #include "PatchStateTestHelpers.h"
+#include "support/FileSizeLimit.h"
+#include "support/FolderSnapshot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
+#include <future>
 #include <string>
-#include <thread>
 
-#if JUCE_LINUX
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace partiva
@@ -148,8 +152,8 @@ TEST_F (PresetFileTest, FilesUpTo1MiBAreRead)
     expectPatchUnchanged (before, *processor);
 }
 
-// A device or a pipe reports no length; only what the stream delivers can be limited.
-TEST_F (PresetFileTest, EndlessStreamsAreReadOnlyUpToTheLimit)
+// A device reports no length and may never end; it is no regular file and is refused unread.
+TEST_F (PresetFileTest, EndlessDevicesAreRefused)
 {
    #if JUCE_LINUX
     const juce::File zero ("/dev/zero");
@@ -174,28 +178,34 @@ TEST_F (PresetFileTest, EndlessStreamsAreReadOnlyUpToTheLimit)
    #endif
 }
 
-TEST_F (PresetFileTest, AScriptFromAPipeIsReadToItsEnd)
+// Opening a named pipe waits until something writes to it, so a pipe is refused before it is
+// opened, whoever might write to it.
+TEST_F (PresetFileTest, APipeIsRefusedWithoutWaitingForAWriter)
 {
    #if JUCE_LINUX
-    const auto fifo = folder.getChildFile ("Piped.partiva-py");
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const std::string script = "# waveforms: saw, square\nlayers = 6\n";
+    makeDistinctivePatch (*processor);
 
-    // Opening a pipe waits for the other end, so the writer has a thread of its own.
-    std::thread writer ([&]
+    for (const char* name : { "Piped.partiva-preset", "Piped.partiva-py" })
     {
-        if (auto* out = std::fopen (fifo.getFullPathName().toRawUTF8(), "wb"))
-        {
-            std::fwrite (script.data(), 1, script.size(), out);
-            std::fclose (out);
-        }
-    });
+        SCOPED_TRACE (name);
+        const auto fifo = folder.getChildFile (name);
+        ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    const bool loaded = load (fifo);
-    writer.join();
-    ASSERT_TRUE (loaded) << error;
-    EXPECT_EQ (processor->getDraftText(), juce::String (script));
-    EXPECT_EQ (processor->effectiveLayerCount(), 6);
+        const auto before = recordPatch (*processor);
+        auto loading = std::async (std::launch::async, [&] { return load (fifo); });
+
+        if (loading.wait_for (std::chrono::seconds (10)) == std::future_status::timeout)
+        {
+            // A writer that comes and goes releases the waiting load, so the test ends.
+            ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            loading.wait();
+            ADD_FAILURE() << "the load waited for a writer";
+        }
+
+        EXPECT_FALSE (loading.get());
+        EXPECT_EQ (error, "Could not read " + juce::String (name) + ".");
+        expectPatchUnchanged (before, *processor);
+    }
    #else
     GTEST_SKIP() << "needs named pipes";
    #endif
@@ -365,6 +375,77 @@ TEST_F (PresetFileTest, SavingReplacesAnExistingFile)
     juce::String otherError;
     EXPECT_TRUE (other.loadPresetFile (file, otherError)) << otherError;
     EXPECT_LT (file.getSize(), 120000);
+}
+
+// A full disk, as the file size limit makes one: the write stops part of the way (the old
+// file's replacement would be cut short), or at once (a new file would be empty).
+TEST_F (PresetFileTest, AFailedWriteLeavesTheFolderAsItWas)
+{
+   #if ! JUCE_WINDOWS
+    const auto file = folder.getChildFile ("Pad.partiva-preset");
+    ASSERT_TRUE (save (file)) << error;
+    ASSERT_GT (file.getSize(), 4096); // the first limit cuts its replacement short
+    makeDistinctivePatch (*processor);
+    const auto before = snapshotFolder (folder);
+
+    for (const rlim_t limit : { 4096, 0 })
+    {
+        SCOPED_TRACE (limit);
+
+        for (const char* name : { "Pad.partiva-preset", "New.partiva-preset" })
+        {
+            SCOPED_TRACE (name);
+            bool saved = false;
+
+            {
+                const FileSizeLimit fullDisk (limit);
+                ASSERT_TRUE (fullDisk.isApplied());
+                saved = save (folder.getChildFile (name));
+            }
+
+            EXPECT_FALSE (saved);
+            EXPECT_EQ (error, "Could not save " + juce::String (name) + ".");
+            EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+        }
+    }
+
+    // The old preset still loads as the patch it was.
+    Processor other;
+    EXPECT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_NE (other.getSeed(), distinctivePatchSeed);
+
+    // Once writes succeed again, so does the save.
+    ASSERT_TRUE (save (file)) << error;
+    EXPECT_TRUE (other.loadPresetFile (file, error)) << error;
+    EXPECT_EQ (other.getSeed(), distinctivePatchSeed);
+   #else
+    GTEST_SKIP() << "needs a file size limit";
+   #endif
+}
+
+// The file is written beside its target under a temporary name; that name must not be what makes
+// a long name fail.
+TEST_F (PresetFileTest, NamesAsLongAsTheFileSystemAllowsAreSaved)
+{
+   #if ! JUCE_WINDOWS // Windows limits the whole path to 260 characters
+    const auto nameLimit = (int) pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (nameLimit, 100);
+    const juce::String extension (".partiva-preset");
+    const auto longest = folder.getChildFile (juce::String::repeatedString ("p", nameLimit - extension.length()) + extension);
+
+    ASSERT_TRUE (save (longest)) << error;
+    Processor other;
+    EXPECT_TRUE (other.loadPresetFile (longest, error)) << error;
+
+    // One character more is more than the file system takes: nothing is left behind.
+    const auto before = snapshotFolder (folder);
+    const auto tooLong = folder.getChildFile ("p" + longest.getFileName());
+    EXPECT_FALSE (save (tooLong));
+    EXPECT_EQ (error, "Could not save " + tooLong.getFileName() + ".");
+    EXPECT_TRUE (sameFolder (before, snapshotFolder (folder)));
+   #else
+    GTEST_SKIP() << "the file system's name limit is not the path limit";
+   #endif
 }
 
 } // namespace

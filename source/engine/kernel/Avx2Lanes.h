@@ -1,6 +1,6 @@
 #pragma once
 
-// The AVX2 kernel's vector type and entry points. Include only after switching the target to
+// The AVX2 kernel's vector type. Include only after switching the target to
 // an instruction set that contains AVX2 (see Avx2Kernel.cpp); everything here has
 // internal linkage, so each including translation unit compiles its own copy.
 
@@ -16,6 +16,9 @@ namespace
 // (no fused multiply-add, no approximations), so every lane rounds as the scalar code does.
 struct Avx2Lanes
 {
+    static constexpr int width = 8;
+    static constexpr int rowLayers = 8;   // the layers addLayersOfRows adds
+
     using F = __m256;
     using I = __m256i;
     using M = __m256;
@@ -37,7 +40,7 @@ struct Avx2Lanes
 
     static I addInt (I a, I b) noexcept { return _mm256_add_epi32 (a, b); }
     static I andInt (I a, I b) noexcept { return _mm256_and_si256 (a, b); }
-    static I shiftLeft8 (I a) noexcept { return _mm256_slli_epi32 (a, 8); }
+    static I shiftLeft (I a, int bits) noexcept { return _mm256_slli_epi32 (a, bits); }
     static I clampInt (I a, int low, int high) noexcept
     {
         return _mm256_min_epi32 (_mm256_max_epi32 (a, _mm256_set1_epi32 (low)), _mm256_set1_epi32 (high));
@@ -64,132 +67,91 @@ struct Avx2Lanes
         return _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (b), _mm256_castsi256_ps (a), m));
     }
 
-    static F gather (const float* base, I index) noexcept { return _mm256_i32gather_ps (base, index, 4); }
-
     // Each lane loads its two interleaved entries (tables k and k + 1) into one row, and a
-    // transpose turns the eight rows into the eight operands: much cheaper than eight gathers.
-    static void readWaveforms (const LayerRun& run, I base, I nextBase, I index0, I, F t, M blendNext,
-                               F fraction, M readA, M readB, F& a, F& b) noexcept
+    // transpose turns the eight rows into the eight operands: much cheaper than gathers.
+    [[gnu::always_inline]] static void readWaveforms (const float* interleaved, I entry, F t, M blendNext, F fraction,
+                                                      M readA, M readB, F& a, F& b) noexcept
     {
         // Unsigned, so that the offsets widen to addresses without sign extension. Unaligned
         // stores: 64-bit Windows does not keep the stack 32-byte aligned.
         std::uint32_t here[8];
-        std::uint32_t above[8];
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (here), _mm256_slli_epi32 (_mm256_add_epi32 (base, index0), 2));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (above), _mm256_slli_epi32 (_mm256_add_epi32 (nextBase, index0), 2));
-        const float* e = run.interleaved;
-
-        const __m256 r0 = _mm256_loadu2_m128 (e + above[0], e + here[0]);
-        const __m256 r1 = _mm256_loadu2_m128 (e + above[1], e + here[1]);
-        const __m256 r2 = _mm256_loadu2_m128 (e + above[2], e + here[2]);
-        const __m256 r3 = _mm256_loadu2_m128 (e + above[3], e + here[3]);
-        const __m256 r4 = _mm256_loadu2_m128 (e + above[4], e + here[4]);
-        const __m256 r5 = _mm256_loadu2_m128 (e + above[5], e + here[5]);
-        const __m256 r6 = _mm256_loadu2_m128 (e + above[6], e + here[6]);
-        const __m256 r7 = _mm256_loadu2_m128 (e + above[7], e + here[7]);
-
-        __m256 s0, s1, s2, s3, s4, s5, s6, s7;
-        transposeHalves (r0, r1, r2, r3, r4, r5, r6, r7, s0, s1, s2, s3, s4, s5, s6, s7);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (here), entry);
+        const float* e = interleaved;
+        const float* f = interleaved + InterleavedTables::tableStride;
 
         // Operand f of every lane: A_k[i], A_k[i+1], B_k[i], B_k[i+1], then those of table k + 1.
-        const __m256 a0 = _mm256_permute2f128_ps (s0, s4, 0x20);
-        const __m256 a1 = _mm256_permute2f128_ps (s1, s5, 0x20);
-        const __m256 b0 = _mm256_permute2f128_ps (s2, s6, 0x20);
-        const __m256 b1 = _mm256_permute2f128_ps (s3, s7, 0x20);
-        const __m256 a2 = _mm256_permute2f128_ps (s0, s4, 0x31);
-        const __m256 a3 = _mm256_permute2f128_ps (s1, s5, 0x31);
-        const __m256 b2 = _mm256_permute2f128_ps (s2, s6, 0x31);
-        const __m256 b3 = _mm256_permute2f128_ps (s3, s7, 0x31);
+        F a0, a1, b0, b1, a2, a3, b2, b3;
 
-        a = select (readA, blend (interpolate (a0, a1, t), interpolate (a2, a3, t), blendNext, fraction), zero());
-        b = select (readB, blend (interpolate (b0, b1, t), interpolate (b2, b3, t), blendNext, fraction), zero());
+        if (! any (blendNext))
+        {
+            // Table k's entries alone, lanes r and r + 4 sharing a row: after the transposes
+            // within each half the operands are in lane order.
+            auto pair = [e, &here] (int r) noexcept { return _mm256_loadu2_m128 (e + here[r + 4], e + here[r]); };
+            transposeHalves (pair (0), pair (1), pair (2), pair (3), a0, a1, b0, b1);
+            lookUpWaveformsInTable<Avx2Lanes> (a0, a1, b0, b1, t, readA, readB, a, b);
+            return;
+        }
+
+        auto row = [e, f, &here] (int r) noexcept { return _mm256_loadu2_m128 (f + here[r], e + here[r]); };
+        transpose (row (0), row (1), row (2), row (3), row (4), row (5), row (6), row (7), a0, a1, b0, b1, a2, a3, b2, b3);
+        lookUpWaveforms<Avx2Lanes> (a0, a1, b0, b1, a2, a3, b2, b3, t, blendNext, fraction, readA, readB, a, b);
     }
 
-    // Two steps of an 8 x 8 transpose. For f from 0 to 3, s_f holds element f of rows 0 to 3
-    // in its low half and element f + 4 of those rows in its high half; s_(f + 4) the same of
-    // rows 4 to 7. permute2f128 of s_f and s_(f + 4) with 0x20 then gives element f of all
-    // eight rows, with 0x31 element f + 4.
-    static void transposeHalves (F r0, F r1, F r2, F r3, F r4, F r5, F r6, F r7,
-                                 F& s0, F& s1, F& s2, F& s3, F& s4, F& s5, F& s6, F& s7) noexcept
+    // A 4 x 4 transpose within each half: each half of s_f holds element f of that half of r0,
+    // r1, r2 and r3, in that order.
+    static void transposeHalves (F r0, F r1, F r2, F r3, F& s0, F& s1, F& s2, F& s3) noexcept
     {
         const __m256 t0 = _mm256_unpacklo_ps (r0, r1);
         const __m256 t1 = _mm256_unpackhi_ps (r0, r1);
         const __m256 t2 = _mm256_unpacklo_ps (r2, r3);
         const __m256 t3 = _mm256_unpackhi_ps (r2, r3);
-        const __m256 t4 = _mm256_unpacklo_ps (r4, r5);
-        const __m256 t5 = _mm256_unpackhi_ps (r4, r5);
-        const __m256 t6 = _mm256_unpacklo_ps (r6, r7);
-        const __m256 t7 = _mm256_unpackhi_ps (r6, r7);
 
         s0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
         s1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
         s2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
         s3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-        s4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
-        s5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-        s6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
-        s7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    }
+
+    // An 8 x 8 transpose: c_f holds element f of r0 to r7. After the transposes within halves,
+    // s_f holds element f of rows 0 to 3 in its low half and element f + 4 in its high half,
+    // u_f the same of rows 4 to 7; the permutes then join the halves.
+    static void transpose (F r0, F r1, F r2, F r3, F r4, F r5, F r6, F r7,
+                           F& c0, F& c1, F& c2, F& c3, F& c4, F& c5, F& c6, F& c7) noexcept
+    {
+        F s0, s1, s2, s3, u0, u1, u2, u3;
+        transposeHalves (r0, r1, r2, r3, s0, s1, s2, s3);
+        transposeHalves (r4, r5, r6, r7, u0, u1, u2, u3);
+
+        c0 = _mm256_permute2f128_ps (s0, u0, 0x20);
+        c1 = _mm256_permute2f128_ps (s1, u1, 0x20);
+        c2 = _mm256_permute2f128_ps (s2, u2, 0x20);
+        c3 = _mm256_permute2f128_ps (s3, u3, 0x20);
+        c4 = _mm256_permute2f128_ps (s0, u0, 0x31);
+        c5 = _mm256_permute2f128_ps (s1, u1, 0x31);
+        c6 = _mm256_permute2f128_ps (s2, u2, 0x31);
+        c7 = _mm256_permute2f128_ps (s3, u3, 0x31);
     }
 
     // Adds the eight layers of rows (one row per sample) to the eight samples' sums, layer by layer.
     static F addLayersOfRows (F sum, const float* rows) noexcept
     {
-        F s0, s1, s2, s3, s4, s5, s6, s7;
-        transposeHalves (load (rows), load (rows + maxLayers), load (rows + 2 * maxLayers), load (rows + 3 * maxLayers),
-                         load (rows + 4 * maxLayers), load (rows + 5 * maxLayers), load (rows + 6 * maxLayers),
-                         load (rows + 7 * maxLayers), s0, s1, s2, s3, s4, s5, s6, s7);
+        F c0, c1, c2, c3, c4, c5, c6, c7;
+        transpose (load (rows), load (rows + maxLayers), load (rows + 2 * maxLayers), load (rows + 3 * maxLayers),
+                   load (rows + 4 * maxLayers), load (rows + 5 * maxLayers), load (rows + 6 * maxLayers),
+                   load (rows + 7 * maxLayers), c0, c1, c2, c3, c4, c5, c6, c7);
 
-        sum = add (sum, _mm256_permute2f128_ps (s0, s4, 0x20));
-        sum = add (sum, _mm256_permute2f128_ps (s1, s5, 0x20));
-        sum = add (sum, _mm256_permute2f128_ps (s2, s6, 0x20));
-        sum = add (sum, _mm256_permute2f128_ps (s3, s7, 0x20));
-        sum = add (sum, _mm256_permute2f128_ps (s0, s4, 0x31));
-        sum = add (sum, _mm256_permute2f128_ps (s1, s5, 0x31));
-        sum = add (sum, _mm256_permute2f128_ps (s2, s6, 0x31));
-        sum = add (sum, _mm256_permute2f128_ps (s3, s7, 0x31));
+        sum = add (sum, c0);
+        sum = add (sum, c1);
+        sum = add (sum, c2);
+        sum = add (sum, c3);
+        sum = add (sum, c4);
+        sum = add (sum, c5);
+        sum = add (sum, c6);
+        sum = add (sum, c7);
         return sum;
-    }
-
-    static F interpolate (F here, F next, F t) noexcept { return add (mul (sub (next, here), t), here); }
-
-    static F blend (F v, F w, M blendNext, F fraction) noexcept
-    {
-        return select (blendNext, add (mul (sub (w, v), fraction), v), v);
     }
 };
 
-void renderAvx2Group (const LayerRun& run) noexcept
-{
-    renderLayerGroupWith<Avx2Lanes> (run);
-}
-
-// Eight samples at a time, both sides together so that their chains of additions overlap.
-void sumAvx2Products (const float* productsLeft, const float* productsRight, int layerCount,
-                      int sampleCount, float* sumsLeft, float* sumsRight) noexcept
-{
-    int i = 0;
-
-    if (layerCount % 8 == 0)
-    {
-        for (; i + 8 <= sampleCount; i += 8)
-        {
-            __m256 left = _mm256_setzero_ps();
-            __m256 right = _mm256_setzero_ps();
-
-            for (int j = 0; j < layerCount; j += 8)
-            {
-                left = Avx2Lanes::addLayersOfRows (left, productsLeft + i * maxLayers + j);
-                right = Avx2Lanes::addLayersOfRows (right, productsRight + i * maxLayers + j);
-            }
-
-            _mm256_storeu_ps (sumsLeft + i, left);
-            _mm256_storeu_ps (sumsRight + i, right);
-        }
-    }
-
-    sumProductsInOrder (productsLeft + i * maxLayers, productsRight + i * maxLayers, layerCount, sampleCount - i,
-                        sumsLeft + i, sumsRight + i);
-}
 } // namespace
 } // namespace partiva::kernel
 

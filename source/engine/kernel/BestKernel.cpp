@@ -7,10 +7,10 @@ namespace partiva::kernel
 // processor and this build can run.
 Kernel bestKernel() noexcept
 {
-    if (const auto wide = avx512Kernel(); wide.renderGroup != nullptr)
+    if (const auto wide = avx512Kernel(); wide.renderLayers != nullptr)
         return wide;
 
-    if (const auto avx2 = avx2Kernel(); avx2.renderGroup != nullptr)
+    if (const auto avx2 = avx2Kernel(); avx2.renderLayers != nullptr)
         return avx2;
 
     return scalarKernel();

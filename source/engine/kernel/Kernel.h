@@ -7,44 +7,40 @@
 namespace partiva::kernel
 {
 
-// One group of adjacent layers of a voice, rendered for a run of samples without a parameter
-// update in between.
+// The layers of one voice, rendered for a run of samples without a parameter update in between,
+// and summed per sample.
 struct LayerRun
 {
     LayerState* layers = nullptr;
-    const float* tablesA = nullptr;    // the 7 x 256 samples of waveform A's tables
-    const float* tablesB = nullptr;
-    const float* interleaved = nullptr;   // InterleavedTables of A and B
-    float* productsLeft = nullptr;     // [sample * maxLayers + layer]: gainLeft x value, -0 when not visited
+    const float* interleaved = nullptr;   // InterleavedTables of the waveforms A and B
+    float* productsLeft = nullptr;     // scratch, [sample * maxLayers + layer]: gainLeft x value, -0 when not visited
     float* productsRight = nullptr;
-    std::uint8_t* active = nullptr;    // per sample: set to 1 when any layer of the group was visited
-    int firstLayer = 0;                // a multiple of the kernel's width
-    int visibleLayers = 0;             // layers from firstLayer that lie below the layer count
+    float* sumsLeft = nullptr;         // per sample: the products of layers 0, 1, ... added in that order to 0
+    float* sumsRight = nullptr;
+    std::uint8_t* active = nullptr;    // per sample: set to 1 when any layer was visited
+    int layerCount = 0;                // layers 0 to layerCount - 1 are rendered
     int sampleCount = 0;
 };
 
-using GroupRenderer = void (*) (const LayerRun&) noexcept;
-
-// Adds the products of layers 0 to layerCount - 1 per sample in layer order, starting from 0,
-// for the left and the right products.
-using ProductSummer = void (*) (const float* productsLeft, const float* productsRight, int layerCount,
-                                int sampleCount, float* sumsLeft, float* sumsRight) noexcept;
+// Renders and sums the run's layers. A kernel takes the layers in groups of its vectors' width;
+// every lane computes exactly what the one-layer-at-a-time description gives that layer.
+using LayerRenderer = void (*) (const LayerRun&) noexcept;
 
 struct Kernel
 {
-    GroupRenderer renderGroup = nullptr;
-    ProductSummer sumProducts = nullptr;
+    LayerRenderer renderLayers = nullptr;
     int width = 1;                      // layers per group
     const char* name = "";
 };
 
-// Portable, one layer at a time.
+// Plain C++ for every processor, four layers side by side.
 Kernel scalarKernel() noexcept;
 
-// 8 layers per AVX2 vector; renderGroup is null when the processor or the build lacks AVX2.
+// 8 layers per AVX2 vector; renderLayers is null when the processor or the build lacks AVX2.
 Kernel avx2Kernel() noexcept;
 
-// The AVX2 kernel built with AVX-512VL's 32 registers; null renderGroup where unavailable.
+// 16 layers per AVX-512 vector, 8 for a last group of at most 8 layers; null renderLayers where
+// unavailable.
 Kernel avx512Kernel() noexcept;
 
 // The fastest kernel this processor runs.

@@ -6,6 +6,7 @@
 // 0) pick what a lane's branch would give, so each lane is bit-identical to one layer rendered
 // alone. V supplies: F (floats), I (int32s), M (lane masks) and the operations used below.
 
+#include "../InterleavedTables.h"
 #include "Kernel.h"
 
 namespace partiva::kernel
@@ -14,38 +15,39 @@ namespace partiva::kernel
 namespace
 {
 
+// (T[i + 1] - T[i]) * t + T[i] in each lane.
 template <typename V>
-inline typename V::F lookupTables (const float* tables, typename V::I index0, typename V::I index1,
-                                   typename V::F t, typename V::I base, typename V::I nextBase,
-                                   typename V::M blendNext, typename V::F fraction) noexcept
+inline typename V::F interpolateTable (typename V::F here, typename V::F next, typename V::F t) noexcept
 {
-    // (T[i + 1] - T[i]) * t + T[i], in table k and, where the fraction is not 0, in table k + 1.
-    const auto a0 = V::gather (tables, V::addInt (base, index0));
-    const auto a1 = V::gather (tables, V::addInt (base, index1));
-    const auto v = V::add (V::mul (V::sub (a1, a0), t), a0);
-
-    if (! V::any (blendNext))
-        return v;
-
-    const auto b0 = V::gather (tables, V::addInt (nextBase, index0));
-    const auto b1 = V::gather (tables, V::addInt (nextBase, index1));
-    const auto w = V::add (V::mul (V::sub (b1, b0), t), b0);
-    return V::select (blendNext, V::add (V::mul (V::sub (w, v), fraction), v), v);
+    return V::add (V::mul (V::sub (next, here), t), here);
 }
 
-// Both waveforms' values at the read position, 0 where a lane does not read that waveform.
-// Vector types with a faster way to fetch the operands provide their own readWaveforms.
+// Both waveforms' values from the eight operands of every lane, which its interleaved entry
+// holds: A_k[i], A_k[i + 1], B_k[i], B_k[i + 1], then the same of table k + 1. Each is
+// interpolated in table k, blended toward that of table k + 1 by the fraction where it is not
+// 0, as lookupPartialTable computes it; 0 where a lane does not read it.
 template <typename V>
-inline void gatherWaveforms (const LayerRun& run, typename V::I base, typename V::I nextBase,
-                             typename V::I index0, typename V::I index1, typename V::F t,
-                             typename V::M blendNext, typename V::F fraction,
+inline void lookUpWaveforms (typename V::F a0, typename V::F a1, typename V::F b0, typename V::F b1,
+                             typename V::F a2, typename V::F a3, typename V::F b2, typename V::F b3,
+                             typename V::F t, typename V::M blendNext, typename V::F fraction,
                              typename V::M readA, typename V::M readB,
                              typename V::F& a, typename V::F& b) noexcept
 {
-    a = V::any (readA) ? V::select (readA, lookupTables<V> (run.tablesA, index0, index1, t, base, nextBase, blendNext, fraction), V::zero())
-                       : V::zero();
-    b = V::any (readB) ? V::select (readB, lookupTables<V> (run.tablesB, index0, index1, t, base, nextBase, blendNext, fraction), V::zero())
-                       : V::zero();
+    auto blend = [&] (auto v, auto w) noexcept { return V::select (blendNext, V::add (V::mul (V::sub (w, v), fraction), v), v); };
+
+    a = V::select (readA, blend (interpolateTable<V> (a0, a1, t), interpolateTable<V> (a2, a3, t)), V::zero());
+    b = V::select (readB, blend (interpolateTable<V> (b0, b1, t), interpolateTable<V> (b2, b3, t)), V::zero());
+}
+
+// The same where no lane's fraction is not 0: table k's four operands alone, whose values the
+// blend would keep as they are. Low and very high notes spend all their time there.
+template <typename V>
+inline void lookUpWaveformsInTable (typename V::F a0, typename V::F a1, typename V::F b0, typename V::F b1,
+                                    typename V::F t, typename V::M readA, typename V::M readB,
+                                    typename V::F& a, typename V::F& b) noexcept
+{
+    a = V::select (readA, interpolateTable<V> (a0, a1, t), V::zero());
+    b = V::select (readB, interpolateTable<V> (b0, b1, t), V::zero());
 }
 
 // The state of one group of layers while a run renders, held in vector registers.
@@ -61,7 +63,7 @@ struct GroupState
     F attackRate, decayRate, releaseRate, fraction;
     F incCurrent, incStep, leftCurrent, leftStep, rightCurrent, rightStep;
     F sustainCurrent, sustainStep, morphCurrent, morphStep;
-    I base, nextBase;   // first sample of table k and of table k + 1
+    I tableEntries;     // where table k's entries begin in the interleaved tables, in floats
     M blendNext;        // lanes whose fraction is not 0
     M visible;          // lanes below the layer count
 };
@@ -87,7 +89,7 @@ constexpr int heldStages = -2;
 // the path for the new stages). With uniformStage every visited lane is in that stage, so the
 // other stages' arithmetic and selects are left out; with everyLane all lanes are visited.
 template <typename V, int uniformStage, bool everyLane>
-inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
+inline int renderSamples (GroupState<V>& g, const LayerRun& run, int j0, int i) noexcept
 {
     using F = typename V::F;
     using I = typename V::I;
@@ -99,11 +101,10 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
     constexpr int releaseStage = static_cast<int> (EnvelopeStage::release);
     constexpr int offStage = static_cast<int> (EnvelopeStage::off);
 
-    const int j0 = run.firstLayer;
     const F one = V::set (1.0f);
     const F negativeZero = V::set (-0.0f);
     const F tableScale = V::set (256.0f);
-    const I indexMask = V::setInt (255);
+    const I indexMask = V::setInt (tableSize - 1);
 
     // Stages only move toward off, and every path returns when one moves, so the visited
     // lanes stay the same throughout.
@@ -112,9 +113,17 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
     if (! V::any (visit))
         return i;
 
-    for (; i < run.sampleCount; ++i)
+    // Copies: the byte stores to active could otherwise alias the run, whose fields would then
+    // be read again at every sample.
+    const int sampleCount = run.sampleCount;
+    const float* const interleaved = run.interleaved;
+    float* const productsLeft = run.productsLeft + j0;
+    float* const productsRight = run.productsRight + j0;
+    std::uint8_t* const active = run.active;
+
+    for (; i < sampleCount; ++i)
     {
-        run.active[i] = 1;
+        active[i] = 1;
 
         const F s = V::add (g.sustainCurrent, g.sustainStep);
         g.sustainCurrent = keep<V, everyLane> (visit, s, g.sustainCurrent);
@@ -186,13 +195,12 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
         const F position = V::mul (g.phase, tableScale);
         const I whole = V::truncate (position);
         const F t = V::sub (position, V::toFloat (whole));
-        const I index0 = V::andInt (whole, indexMask);
-        const I index1 = V::andInt (V::addInt (whole, V::setInt (1)), indexMask);
+        const I entry = V::addInt (g.tableEntries, V::shiftLeft (V::andInt (whole, indexMask), InterleavedTables::entryShift));
 
         const M readA = V::andMask (visit, V::less (m, one));
         const M readB = V::andMask (visit, V::greater (m, V::zero()));
         F a, b;
-        V::readWaveforms (run, g.base, g.nextBase, index0, index1, t, g.blendNext, g.fraction, readA, readB, a, b);
+        V::readWaveforms (interleaved, entry, t, g.blendNext, g.fraction, readA, readB, a, b);
 
         const F value = V::mul (V::add (V::mul (V::sub (b, a), m), a), level);
 
@@ -201,8 +209,8 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
         g.leftCurrent = keep<V, everyLane> (visit, gl, g.leftCurrent);
         g.rightCurrent = keep<V, everyLane> (visit, gr, g.rightCurrent);
 
-        V::store (run.productsLeft + i * maxLayers + j0, keep<V, everyLane> (visit, V::mul (gl, value), negativeZero));
-        V::store (run.productsRight + i * maxLayers + j0, keep<V, everyLane> (visit, V::mul (gr, value), negativeZero));
+        V::store (productsLeft + i * maxLayers, keep<V, everyLane> (visit, V::mul (gl, value), negativeZero));
+        V::store (productsRight + i * maxLayers, keep<V, everyLane> (visit, V::mul (gr, value), negativeZero));
 
         const F increment = V::add (g.incCurrent, g.incStep);
         g.incCurrent = keep<V, everyLane> (visit, increment, g.incCurrent);
@@ -235,20 +243,21 @@ inline int renderSamples (GroupState<V>& g, const LayerRun& run, int i) noexcept
 }
 
 template <typename V, int uniformStage>
-inline int renderUniformSamples (GroupState<V>& g, const LayerRun& run, int i, bool everyLane) noexcept
+inline int renderUniformSamples (GroupState<V>& g, const LayerRun& run, int j0, int i, bool everyLane) noexcept
 {
-    return everyLane ? renderSamples<V, uniformStage, true> (g, run, i)
-                     : renderSamples<V, uniformStage, false> (g, run, i);
+    return everyLane ? renderSamples<V, uniformStage, true> (g, run, j0, i)
+                     : renderSamples<V, uniformStage, false> (g, run, j0, i);
 }
 
+// Renders the V::width layers from j0 on, of which the first visibleLayers lie below the layer
+// count, into their lanes of the products.
 template <typename V>
-inline void renderLayerGroupWith (const LayerRun& run) noexcept
+inline void renderLayerGroupWith (const LayerRun& run, int j0, int visibleLayers) noexcept
 {
     using F = typename V::F;
     using M = typename V::M;
 
     auto& ls = *run.layers;
-    const int j0 = run.firstLayer;
     GroupState<V> g;
 
     g.stage = V::loadInt (ls.stage + j0);
@@ -271,13 +280,12 @@ inline void renderLayerGroupWith (const LayerRun& run) noexcept
     g.morphCurrent = V::load (ls.morph.current + j0);
     g.morphStep = V::load (ls.morph.step + j0);
 
-    // Table indices stay in 0..6, so every read lies inside the tables; table k + 1 is used
-    // only where the fraction is not 0 (and clamped, since table 6 has no successor).
-    const auto tableIndex = V::clampInt (V::loadInt (ls.tableIndex + j0), 0, 6);
-    g.base = V::shiftLeft8 (tableIndex);
-    g.nextBase = V::shiftLeft8 (V::clampInt (V::addInt (tableIndex, V::setInt (1)), 0, 6));
+    // Table indices stay in 0..6, so that every read, those "of table k + 1" included, lies
+    // inside the interleaved tables; table k + 1 counts only where the fraction is not 0.
+    const auto tableIndex = V::clampInt (V::loadInt (ls.tableIndex + j0), 0, tableCount - 1);
+    g.tableEntries = V::shiftLeft (tableIndex, InterleavedTables::tableShift);
     g.blendNext = V::notEqual (g.fraction, V::zero());
-    g.visible = V::firstLanes (run.visibleLayers);
+    g.visible = V::firstLanes (visibleLayers);
 
     const auto offStage = V::setInt (static_cast<int> (EnvelopeStage::off));
     int i = 0;
@@ -300,17 +308,17 @@ inline void renderLayerGroupWith (const LayerRun& run) noexcept
         const bool everyLane = V::all (visit);
 
         if (allIn (EnvelopeStage::sustain, EnvelopeStage::sustain))
-            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::sustain)> (g, run, i, everyLane);
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::sustain)> (g, run, j0, i, everyLane);
         else if (allIn (EnvelopeStage::decay, EnvelopeStage::decay))
-            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::decay)> (g, run, i, everyLane);
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::decay)> (g, run, j0, i, everyLane);
         else if (allIn (EnvelopeStage::release, EnvelopeStage::release))
-            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::release)> (g, run, i, everyLane);
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::release)> (g, run, j0, i, everyLane);
         else if (allIn (EnvelopeStage::attack, EnvelopeStage::attack))
-            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::attack)> (g, run, i, everyLane);
+            i = renderUniformSamples<V, static_cast<int> (EnvelopeStage::attack)> (g, run, j0, i, everyLane);
         else if (allIn (EnvelopeStage::decay, EnvelopeStage::sustain))
-            i = renderSamples<V, heldStages, false> (g, run, i);
+            i = renderSamples<V, heldStages, false> (g, run, j0, i);
         else
-            i = renderSamples<V, mixedStages, false> (g, run, i);
+            i = renderSamples<V, mixedStages, false> (g, run, j0, i);
     }
 
     const F negativeZero = V::set (-0.0f);
@@ -330,6 +338,39 @@ inline void renderLayerGroupWith (const LayerRun& run) noexcept
     V::store (ls.gainRight.current + j0, g.rightCurrent);
     V::store (ls.sustain.current + j0, g.sustainCurrent);
     V::store (ls.morph.current + j0, g.morphCurrent);
+}
+
+// Renders every layer of the run in groups of Wide::width lanes, except that a last group of at
+// most Narrow::width layers is rendered Narrow::width wide. Returns how many lanes of each
+// products row were written: the layer count rounded up to a multiple of Narrow::width, the
+// lanes at or above the layer count holding -0 (which leaves a sum unchanged).
+template <typename Wide, typename Narrow = Wide>
+inline int renderLayersWith (const LayerRun& run) noexcept
+{
+    // With a wide group only where more than a narrow one is left, no group reaches past that
+    // rounded count, and so none past the layer arrays.
+    static_assert (maxLayers % Narrow::width == 0 && Wide::width % Narrow::width == 0
+                   && Wide::width <= 2 * Narrow::width);
+
+    int first = 0;
+
+    while (first < run.layerCount)
+    {
+        const int left = run.layerCount - first;
+
+        if (left <= Narrow::width)
+        {
+            renderLayerGroupWith<Narrow> (run, first, left);
+            first += Narrow::width;
+        }
+        else
+        {
+            renderLayerGroupWith<Wide> (run, first, left < Wide::width ? left : Wide::width);
+            first += Wide::width;
+        }
+    }
+
+    return first;
 }
 
 // Sums per sample in layer order; eight samples at a time so that the additions of different
@@ -367,6 +408,31 @@ inline void sumProductsInOrder (const float* productsLeft, const float* products
 {
     sumInOrder (productsLeft, layerCount, sampleCount, sumsLeft);
     sumInOrder (productsRight, layerCount, sampleCount, sumsRight);
+}
+
+// Sums the products from sample i on in blocks of V::width samples, each block's sums in layer
+// order, V::width layers at a time through V::addLayersOfRows; lanes is a multiple of the
+// layers that adds. Returns the first sample after the blocks.
+template <typename V>
+inline int sumSampleBlocks (const float* productsLeft, const float* productsRight, int lanes, int i,
+                            int sampleCount, float* sumsLeft, float* sumsRight) noexcept
+{
+    for (; i + V::width <= sampleCount; i += V::width)
+    {
+        auto left = V::zero();
+        auto right = V::zero();
+
+        for (int j = 0; j < lanes; j += V::rowLayers)
+        {
+            left = V::addLayersOfRows (left, productsLeft + i * maxLayers + j);
+            right = V::addLayersOfRows (right, productsRight + i * maxLayers + j);
+        }
+
+        V::store (sumsLeft + i, left);
+        V::store (sumsRight + i, right);
+    }
+
+    return i;
 }
 
 } // namespace

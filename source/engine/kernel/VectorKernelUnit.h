@@ -1,5 +1,7 @@
-// The body of a translation unit that compiles the 8-lane kernel for one instruction set: define
-// PARTIVA_KERNEL_TARGET (a target attribute string such as "avx2") and include this file once.
+// The body of a translation unit that compiles the vector kernel for one instruction set: define
+// PARTIVA_KERNEL_TARGET (a target attribute string such as "avx2") and include this file once;
+// with PARTIVA_KERNEL_AVX512 defined as well, the 16-lane AVX-512 lanes come along. The unit's
+// own entry functions take PARTIVA_KERNEL_FUNCTION, so that the lanes' code inlines into them.
 // PARTIVA_HAS_VECTOR_KERNEL tells afterwards whether this compiler could build it.
 //
 // Everything included before the target switch is compiled for the baseline, so that no inline
@@ -28,9 +30,15 @@
 
  #include "Avx2Lanes.h"
 
+ #if defined (PARTIVA_KERNEL_AVX512)
+  #include "Avx512Lanes.h"
+ #endif
+
  #if defined (__clang__)
   PARTIVA_PRAGMA (clang attribute pop)
  #else
   PARTIVA_PRAGMA (GCC pop_options)
  #endif
+
+ #define PARTIVA_KERNEL_FUNCTION __attribute__ ((target (PARTIVA_KERNEL_TARGET)))
 #endif

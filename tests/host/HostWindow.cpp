@@ -1,0 +1,145 @@
+#include "HostWindow.h"
+
+#if JUCE_LINUX
+ // After JUCE's headers: X11's define names (KeyPress, None, Bool) that JUCE's use. This file
+ // therefore compiles on its own, outside the test program's batches.
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+#endif
+
+namespace partiva::test
+{
+#if JUCE_LINUX
+namespace
+{
+// A connection of its own to the display in DISPLAY: window ids are the server's, and JUCE's
+// connection is private to it.
+struct Connection
+{
+    Connection() : display (XOpenDisplay (nullptr)) {}
+    ~Connection() { if (display != nullptr) XCloseDisplay (display); }
+
+    ::Display* display;
+
+    JUCE_DECLARE_NON_COPYABLE (Connection)
+};
+
+::Window windowOf (juce::ComponentPeer& peer)
+{
+    return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+}
+
+// The last window on the way down through the first child of each window, or 0 at a window
+// without children.
+::Window innermostWindow (::Display* display, ::Window window)
+{
+    ::Window innermost = 0;
+
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return innermost;
+
+        const auto first = count > 0 ? children[0] : (::Window) 0;
+        if (children != nullptr)
+            XFree (children);
+
+        if (first == 0)
+            return innermost;
+
+        innermost = window = first;
+    }
+}
+} // namespace
+#endif
+
+juce::Image pixelsOnScreen (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return {};
+
+    const auto window = windowOf (peer);
+    XWindowAttributes attributes {};
+    juce::Image image;
+
+    if (XGetWindowAttributes (connection.display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return image;
+
+    if (auto* shown = XGetImage (connection.display, window, 0, 0, (unsigned int) attributes.width,
+                                 (unsigned int) attributes.height, AllPlanes, ZPixmap))
+    {
+        image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+
+        for (int y = 0; y < attributes.height; ++y)
+        {
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                // A 24-bit true-colour screen, as the virtual display's.
+                const auto pixel = XGetPixel (shown, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8),
+                                                      (juce::uint8) pixel));
+            }
+        }
+
+        XDestroyImage (shown);
+    }
+
+    return image;
+   #else
+    juce::ignoreUnused (peer);
+    return {};
+   #endif
+}
+
+bool blankOnScreen (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return false;
+
+    const auto window = windowOf (peer);
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (connection.display, window, &attributes) == 0)
+        return false;
+
+    XGCValues values {};
+    values.foreground = BlackPixel (connection.display, DefaultScreen (connection.display));
+    values.subwindow_mode = IncludeInferiors;
+    auto gc = XCreateGC (connection.display, window, GCForeground | GCSubwindowMode, &values);
+    XFillRectangle (connection.display, window, gc, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height);
+    XFreeGC (connection.display, gc);
+    XSync (connection.display, False);
+    return true;
+   #else
+    juce::ignoreUnused (peer);
+    return false;
+   #endif
+}
+
+bool resizeEmbeddedView (juce::ComponentPeer& peer, int width, int height)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return false;
+
+    const auto view = innermostWindow (connection.display, windowOf (peer));
+    if (view == 0)
+        return false;
+
+    XResizeWindow (connection.display, view, (unsigned int) width, (unsigned int) height);
+    XSync (connection.display, False);
+    return true;
+   #else
+    juce::ignoreUnused (peer, width, height);
+    return false;
+   #endif
+}
+
+} // namespace partiva::test
