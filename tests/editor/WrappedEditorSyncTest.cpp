@@ -156,30 +156,29 @@ TEST (EditorWrapSync, AWordLongerThanSixteenBitsCountsAndWrapsAllItsCharacters)
 }
 
 // A host may lay the editor out far below its limits (JUCE's VST3 wrapper does at 1 x 1). The
-// wrapped editor then keeps its width and shows nothing, rather than wrapping its text into a
-// column of single characters, and takes its place again at the next real size.
-TEST (EditorWrapSync, BelowTheWindowsLimitsTheWrappedEditorKeepsItsWidthAndShowsNothing)
+// wrapped editor then keeps its bounds, rather than wrapping its text into a column of single
+// characters or again without its scroll bar, and takes its place again at the next real size.
+TEST (EditorWrapSync, BelowTheWindowsLimitsTheWrappedEditorKeepsItsBounds)
 {
     EditorRig rig;
     rig.setScript (script);
     auto& e = *rig.editor;
     auto& wrapped = Access::wrappedEditor (e);
     click (Access::wrapButton (e));
-    const auto width = wrapped.getWidth();
-    ASSERT_GT (width, 200);
+    const auto bounds = wrapped.getBounds();
+    ASSERT_GT (bounds.getWidth(), 200);
 
     for (const auto size : { juce::Point<int> (1, 1), juce::Point<int> (0, 0), juce::Point<int> (700, 720) })
     {
         SCOPED_TRACE (size.toString());
         e.setSize (size.x, size.y);
-        EXPECT_EQ (wrapped.getWidth(), width);
-        EXPECT_EQ (wrapped.getHeight(), 0);
+        EXPECT_EQ (wrapped.getBounds(), bounds);
         EXPECT_EQ (wrapped.getText(), script);
     }
 
     e.setSize (Editor::initialWidth, Editor::initialHeight);
     EXPECT_EQ (wrapped.getBounds(), Access::codeEditor (e).getBounds());
-    EXPECT_EQ (wrapped.getWidth(), width);
+    EXPECT_EQ (wrapped.getBounds(), bounds);
 }
 
 } // namespace partiva::test
