@@ -21,11 +21,11 @@ struct TokenColour
 // In TokenType order.
 const std::array<TokenColour, 6> tokenColours { {
     { "Text", palette::text },
-    { "Comment", { (juce::uint8) 131, (juce::uint8) 157, (juce::uint8) 168 } },
+    { "Comment", palette::scriptTokens::comment },
     { "Keyword", palette::accent },
-    { "Number", { (juce::uint8) 255, (juce::uint8) 181, (juce::uint8) 133 } },
+    { "Number", palette::scriptTokens::number },
     { "Name", palette::secondaryAccent },
-    { "Punctuation", { (juce::uint8) 171, (juce::uint8) 192, (juce::uint8) 198 } },
+    { "Punctuation", palette::scriptTokens::punctuation },
 } };
 
 constexpr std::array<const char*, 8> keywords { "def", "return", "if", "elif", "else", "and", "or", "not" };
