@@ -252,11 +252,7 @@ void Editor::setCodeOnly (bool on)
     codeViewButton.setTitle (on ? "Restore full editor" : "Show code only");
     codeViewButton.setTooltip (on ? "Restore full editor (Escape)" : "Expand the script editor");
 
-    for (auto* component : std::initializer_list<juce::Component*> {
-             &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel, &waveEditor,
-             &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox, &presetBox,
-             &savePresetButton, &layerOverview, &layerViewDivider, &scriptDivider, &controlsDivider, &keyboard,
-             &spectrumButton })
+    for (auto* component : mainViewComponents())
         component->setVisible (! on);
 
     for (auto& control : layerControls)
