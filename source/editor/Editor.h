@@ -2,17 +2,17 @@
 
 #include "CodeViewButton.h"
 #include "Divider.h"
-#include "EditorLook.h"
 #include "LayerOverview.h"
+#include "Look.h"
 #include "ParameterSlider.h"
 #include "ScriptCodeEditor.h"
 #include "ScriptTokeniser.h"
-#include "PartialsView.h"
+#include "SpectrumView.h"
 #include "WaveEditor.h"
-#include "../common/ParameterTable.h"
-#include "../common/PartialsSnapshot.h"
-#include "../engine/Waveform.h"
-#include "../processor/Processor.h"
+#include "common/ParameterTable.h"
+#include "common/SpectrumSnapshot.h"
+#include "engine/Waveform.h"
+#include "processor/Processor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -35,7 +35,7 @@ class Editor : public juce::AudioProcessorEditor,
                public juce::CodeDocument::Listener
 {
 public:
-    using Look = EditorLook;
+    using Look = partiva::Look;
     using ParameterSlider = partiva::ParameterSlider;
     using Divider = partiva::Divider;
     using CodeViewButton = partiva::CodeViewButton;

@@ -1,6 +1,6 @@
 #include "Editor.h"
 
-#include "../processor/FactoryPresets.h"
+#include "processor/FactoryPresets.h"
 
 namespace partiva
 {
