@@ -1,10 +1,10 @@
 #include "Editor.h"
 
-#include "EditorFonts.h"
-#include "EditorStyle.h"
+#include "Fonts.h"
 #include "Palette.h"
-#include "../processor/FactoryPresets.h"
-#include "../processor/ParameterLayout.h"
+#include "PanelStyle.h"
+#include "processor/FactoryPresets.h"
+#include "processor/ParameterLayout.h"
 
 #include <type_traits>
 

@@ -1,6 +1,6 @@
 #include "LayerOverview.h"
 
-#include "EditorFonts.h"
+#include "Fonts.h"
 #include "Palette.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "ScriptTokeniser.h"
 
 #include "Palette.h"
-#include "../common/IdentifierCharacters.h"
-#include "../common/ScriptInputSlots.h"
+#include "common/IdentifierCharacters.h"
+#include "common/ScriptInputSlots.h"
 #include "script/ScriptKeywords.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "PartialsView.h"
+#include "SpectrumView.h"
 
-#include "EditorFonts.h"
+#include "Fonts.h"
 #include "Palette.h"
 #include "SpectrumRaster.h"
 

@@ -1,6 +1,6 @@
 #include "ScriptCompiler.h"
 #include "ScriptKeywords.h"
-#include "../common/IdentifierCharacters.h"
+#include "common/IdentifierCharacters.h"
 
 #include <algorithm>
 
