@@ -72,6 +72,8 @@ private:
     void setUpScriptButtons();
     void setUpKeyboard();
     std::array<juce::Component*, 4> keyListenedComponents();
+    // The children that code-only mode hides, besides the layer controls and the spectrum panel.
+    std::array<juce::Component*, 21> mainViewComponents();
     void setUpLayerControl (LayerControl& control, ParameterIndex kind);
 
 public:
