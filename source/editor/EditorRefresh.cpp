@@ -1,7 +1,7 @@
 #include "Editor.h"
 
 #include "ScriptTextEdit.h"
-#include "../processor/ParameterLayout.h"
+#include "processor/ParameterLayout.h"
 
 namespace partiva
 {

@@ -6,7 +6,7 @@
 #include "StateNumbers.h"
 #include "StateWaveCodec.h"
 #include "StateXml.h"
-#include "../engine/PartialTableBuilder.h"
+#include "engine/PartialTableBuilder.h"
 
 #include <cmath>
 #include <map>

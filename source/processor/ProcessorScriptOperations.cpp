@@ -6,8 +6,8 @@
 #include "ScriptCheck.h"
 #include "StateWaveCodec.h"
 #include "StateXml.h"
-#include "../engine/PartialTableBuilder.h"
-#include "../script/Interpreter.h"
+#include "engine/PartialTableBuilder.h"
+#include "script/Interpreter.h"
 
 #include <cmath>
 
