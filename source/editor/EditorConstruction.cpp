@@ -58,8 +58,9 @@ Editor::Editor (Processor& processor)
     if (processorRef.isScriptActive())
         setStatus ("Script active.", false);
 
-    // The script editors get their size before their text: JUCE's text editor wraps whatever it
-    // holds at its width, and at no width a long line becomes one row per character.
+    // The script editors get their size before the refresh brings their text: JUCE's text editor
+    // wraps whatever it holds at its width, and at no width a long line becomes one row per
+    // character.
     setSize (initialWidth, initialHeight);
     refreshFromProcessor();
 
@@ -210,11 +211,9 @@ void Editor::setUpScriptEditors()
     codeEditor.setColour (juce::CodeEditorComponent::highlightColourId, textSelectionColour());
     codeEditor.setTitle ("Stack script");
 
-    // The text comes after the code editor's settings: each of them makes it read its visible
-    // lines again, which for a long line takes a while.
-    scriptDocument.replaceAllContent (processorRef.getDraftText());
-    // Undo must not take the loaded script away again.
-    scriptDocument.clearUndoHistory();
+    // The text comes with the first refresh (which also clears the undo history, so that undo
+    // cannot take the loaded script away again), after the code editor's settings and the
+    // editor's size: each of them made it read its visible lines again, for a long line a while.
     scriptDocument.addListener (this);
 
     codeViewButton.setTitle ("Show code only");
