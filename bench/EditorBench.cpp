@@ -7,9 +7,9 @@
 
 #include "editor/Editor.h"
 #include "editor/EditorTestAccess.h"
-#include "editor/RepaintRecorder.h"
 #include "editor/Palette.h"
-#include "editor/PartialsView.h"
+#include "editor/RepaintRecorder.h"
+#include "editor/SpectrumView.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>

@@ -2,17 +2,17 @@
 
 #include "CodeViewButton.h"
 #include "Divider.h"
-#include "EditorLook.h"
 #include "LayerOverview.h"
+#include "Look.h"
 #include "ParameterSlider.h"
 #include "ScriptCodeEditor.h"
 #include "ScriptTokeniser.h"
-#include "PartialsView.h"
+#include "SpectrumView.h"
 #include "WaveEditor.h"
-#include "../common/ParameterTable.h"
-#include "../common/PartialsSnapshot.h"
-#include "../engine/Waveform.h"
-#include "../processor/Processor.h"
+#include "common/ParameterTable.h"
+#include "common/SpectrumSnapshot.h"
+#include "engine/Waveform.h"
+#include "processor/Processor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -27,35 +27,20 @@ namespace partiva
 {
 
 // The instrument's window. It polls the processor on a 30 Hz timer and changes it only through
-// the processor's message-thread operations and its parameter tree. Construction, layout,
-// refresh and the commands live in separate sources (Editor*.cpp).
+// the processor's message-thread operations and its parameter tree. Its members are defined over
+// the Editor*.cpp files, one part each; the headings below follow them file by file.
 class Editor : public juce::AudioProcessorEditor,
                public juce::Timer,
                public juce::KeyListener,
                public juce::CodeDocument::Listener
 {
 public:
-    using Look = EditorLook;
+    // The views and controls are classes of their own files, which need no editor to be built and
+    // tested; these names only say that they belong to the editor.
+    using Look = partiva::Look;
     using ParameterSlider = partiva::ParameterSlider;
     using Divider = partiva::Divider;
     using CodeViewButton = partiva::CodeViewButton;
-
-    explicit Editor (Processor& processor);
-    ~Editor() override;
-
-    //==============================================================================
-    void mouseDown (const juce::MouseEvent& event) override;
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    int getControlParameterIndex (juce::Component& component) override;
-
-    void timerCallback() override;
-
-    using juce::AudioProcessorEditor::keyPressed;
-    bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override;
-
-    void codeDocumentTextInserted (const juce::String& newText, int insertIndex) override;
-    void codeDocumentTextDeleted (int startIndex, int endIndex) override;
 
     // The window's first size and the limits it may be resized within while no spectrum shows.
     static constexpr int initialWidth = 1150;
@@ -71,7 +56,12 @@ private:
     // Spaces per indent step, in both script views.
     static constexpr int indentWidth = 4;
 
-    //============================================================================== construction
+    //============================================================================== EditorConstruction.cpp
+public:
+    explicit Editor (Processor& processor);
+    ~Editor() override;
+
+private:
     void styleLabels();
     void addChildren();
     void setUpViewsAndDividers();
@@ -82,9 +72,69 @@ private:
     void setUpScriptButtons();
     void setUpKeyboard();
     std::array<juce::Component*, 4> keyListenedComponents();
+    // The children that code-only mode hides, besides the layer controls and the spectrum panel.
+    std::array<juce::Component*, 21> mainViewComponents();
     void setUpLayerControl (LayerControl& control, ParameterIndex kind);
 
-    //============================================================================== refresh
+public:
+    void paint (juce::Graphics& g) override;
+
+    //============================================================================== EditorHelp.cpp
+private:
+    void showHelp();
+
+    //============================================================================== EditorKeys.cpp
+public:
+    using juce::AudioProcessorEditor::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override;
+
+    //============================================================================== EditorLayout.cpp
+    void resized() override;
+
+private:
+    void layoutTopStrip (juce::Rectangle<int> top);
+    void layoutLayerColumn (juce::Rectangle<int> column);
+    void layoutCentreColumn (juce::Rectangle<int> centre, int controlsHeight);
+    void layoutWaveformPanel (juce::Rectangle<int> inner);
+    void layoutLayerControls (juce::Rectangle<int> inner);
+    void layoutScriptPanel();
+    void setCodeOnly (bool on);
+    void setSpectrumVisible (bool show);
+    static juce::String spectrumButtonText (bool shown);
+    void resizeForSpectrum (int baseWidth);
+    int spectrumExtraWidth() const;
+    void layerViewDividerMoved (int delta);
+    void scriptDividerMoved (int delta);
+    void controlsDividerMoved (int delta);
+    void spectrumDividerMoved (int delta);
+
+    //============================================================================== EditorParameterMenu.cpp
+    void installParameterMenu (ParameterSlider& slider);
+    void showParameterMenu (ParameterSlider& slider, const juce::MouseEvent& event);
+    juce::PopupMenu makeParameterMenu (ParameterSlider& slider) const;
+
+    //============================================================================== EditorPresetCommands.cpp
+public:
+    // The folder the preset dialogs start in: "Partiva Presets" in the given documents folder,
+    // created when missing, or the documents folder itself when it cannot be created.
+    static juce::File defaultPresetFolder (const juce::File& documentsFolder);
+
+private:
+    void presetBoxChanged();
+    void openPresetChooser (bool save);
+    void presetChooserFinished (bool save, const juce::FileChooser& chooser);
+    void presetFileChosen (bool save, juce::File file);
+    void presetSaveChosen (juce::File file);
+    void askBeforeReplacing (const juce::File& file);
+    void writePresetFile (const juce::File& file);
+    void presetLoaded (const juce::String& name);
+
+    //============================================================================== EditorRefresh.cpp
+public:
+    void timerCallback() override;
+
+private:
+    void followKeyboardState();
     void refreshFromProcessor();
     void refreshLayerOverview();
     void selectLayer (int layer);
@@ -97,49 +147,29 @@ private:
     void layerCountDragStarted();
     void layerCountValueChanged();
     void layerCountDragEnded();
-    void storeDraftText();
-    void followKeyboardState();
 
-    //============================================================================== commands
+public:
+    void mouseDown (const juce::MouseEvent& event) override;
+    int getControlParameterIndex (juce::Component& component) override;
+    void codeDocumentTextInserted (const juce::String& newText, int insertIndex) override;
+    void codeDocumentTextDeleted (int startIndex, int endIndex) override;
+
+private:
+    void storeDraftText();
+
+    //============================================================================== EditorScriptCommands.cpp
+    void setStatus (const juce::String& text, bool error);
     void applyEditorScript();
     void applySeedText();
     void detachButtonClicked();
-    void presetBoxChanged();
-    void openPresetChooser (bool save);
-    void presetChooserFinished (bool save, const juce::FileChooser& chooser);
-    void presetFileChosen (bool save, juce::File file);
-    void presetSaveChosen (juce::File file);
-    void askBeforeReplacing (const juce::File& file);
-    void writePresetFile (const juce::File& file);
-    void presetLoaded (const juce::String& name);
     void wrapButtonClicked();
     void setWrapMode (bool wrap);
     void syncWrappedText();
-    void setStatus (const juce::String& text, bool error);
-    void installParameterMenu (ParameterSlider& slider);
-    void showParameterMenu (ParameterSlider& slider, const juce::MouseEvent& event);
-    juce::PopupMenu makeParameterMenu (ParameterSlider& slider) const;
+
+    //============================================================================== EditorValueTexts.cpp
     void setValueTextFunctions (ParameterSlider& slider, ParameterIndex kind);
-    void showHelp();
 
-    //============================================================================== layout
-    void layoutScriptPanel();
-    void layoutTopStrip (juce::Rectangle<int> top);
-    void layoutLayerColumn (juce::Rectangle<int> column);
-    void layoutCentreColumn (juce::Rectangle<int> centre, int controlsHeight);
-    void layoutWaveformPanel (juce::Rectangle<int> inner);
-    void layoutLayerControls (juce::Rectangle<int> inner);
-    void setCodeOnly (bool on);
-    void setSpectrumVisible (bool show);
-    static juce::String spectrumButtonText (bool shown);
-    void resizeForSpectrum (int baseWidth);
-    int spectrumExtraWidth() const;
-    void layerViewDividerMoved (int delta);
-    void scriptDividerMoved (int delta);
-    void controlsDividerMoved (int delta);
-    void spectrumDividerMoved (int delta);
-
-    //==============================================================================
+    //============================================================================== members
     Processor& processorRef;
     Look look;
 
@@ -201,9 +231,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
-
-// The folder the preset dialogs start in: "Partiva Presets" in the given documents folder,
-// created when missing, or the documents folder itself when it cannot be created.
-juce::File defaultPresetFolder (const juce::File& documentsFolder);
 
 } // namespace partiva

@@ -1,10 +1,10 @@
 #include "Editor.h"
 
-#include "EditorFonts.h"
-#include "EditorStyle.h"
+#include "Fonts.h"
 #include "Palette.h"
-#include "../processor/FactoryPresets.h"
-#include "../processor/ParameterLayout.h"
+#include "PanelStyle.h"
+#include "processor/FactoryPresets.h"
+#include "processor/ParameterLayout.h"
 
 #include <type_traits>
 
@@ -96,13 +96,13 @@ void Editor::styleLabels()
 
 void Editor::addChildren()
 {
-    // The order is the z-order.
+    // The order is the z-order; no two of these overlap.
+    for (auto* child : mainViewComponents())
+        addAndMakeVisible (child);
+
     for (auto* child : std::initializer_list<juce::Component*> {
-             &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel,
-             &waveEditor, &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox,
              &scriptLabel, &codeEditor, &applyButton, &detachButton, &wrapButton, &helpButton, &seedLabel,
-             &codeViewButton, &seedEditor, &statusLabel, &keyboard, &spectrumButton, &layerOverview, &presetBox,
-             &savePresetButton, &layerViewDivider, &scriptDivider, &controlsDivider })
+             &codeViewButton, &seedEditor, &statusLabel })
         addAndMakeVisible (child);
 
     addChildComponent (spectrumView);
@@ -274,6 +274,14 @@ void Editor::setUpKeyboard()
 std::array<juce::Component*, 4> Editor::keyListenedComponents()
 {
     return { this, &codeEditor, &wrappedEditor, &seedEditor };
+}
+
+std::array<juce::Component*, 21> Editor::mainViewComponents()
+{
+    return { &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel,
+             &waveEditor, &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox,
+             &keyboard, &spectrumButton, &layerOverview, &presetBox, &savePresetButton, &layerViewDivider,
+             &scriptDivider, &controlsDivider };
 }
 
 void Editor::setUpLayerControl (LayerControl& control, ParameterIndex kind)

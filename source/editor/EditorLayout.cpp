@@ -74,6 +74,45 @@ int clampSize (int value, int lowest, int highest)
 {
     return value > highest ? highest : juce::jmax (value, lowest);
 }
+
+// A row of controls placed from its two ends inwards: each control takes its width from one end,
+// then the gap after it is cut off. A cut wider than what is left takes only what is left, so in
+// a row too narrow the last controls shrink to nothing. The controls keep the row's height less
+// an inset at the top and at the bottom.
+class ControlRow
+{
+public:
+    explicit ControlRow (juce::Rectangle<int> row, int controlInsetY = 0) : area (row), insetY (controlInsetY) {}
+
+    ControlRow& left (juce::Component& control, int width, int gapAfter = 0)
+    {
+        control.setBounds (area.removeFromLeft (width).reduced (0, insetY));
+        area.removeFromLeft (gapAfter);
+        return *this;
+    }
+
+    ControlRow& right (juce::Component& control, int width, int gapAfter = 0)
+    {
+        control.setBounds (area.removeFromRight (width).reduced (0, insetY));
+        area.removeFromRight (gapAfter);
+        return *this;
+    }
+
+    // A slot at the right for what is laid out on its own, whole height.
+    juce::Rectangle<int> takeRight (int width, int gapAfter = 0)
+    {
+        const auto slot = area.removeFromRight (width);
+        area.removeFromRight (gapAfter);
+        return slot;
+    }
+
+    // What is left between the two ends.
+    void rest (juce::Component& control) const { control.setBounds (area.reduced (0, insetY)); }
+
+private:
+    juce::Rectangle<int> area;
+    int insetY;
+};
 } // namespace
 
 void Editor::resized()
@@ -137,28 +176,28 @@ void Editor::resized()
 
 void Editor::layoutTopStrip (juce::Rectangle<int> top)
 {
-    // The Spectrum button keeps the window's top right corner, spectrum panel or not.
-    spectrumButton.setBounds (getLocalBounds().reduced (windowMarginX, windowMarginY)
-                                  .removeFromTop (topStripHeight)
-                                  .removeFromRight (spectrumButtonWidth)
-                                  .reduced (0, topControlInset));
-    top.removeFromRight (spectrumButtonSlot);
+    // The Spectrum button keeps the window's top right corner, spectrum panel or not, and its
+    // slot in the strip stays empty.
+    const auto windowTopStrip = getLocalBounds().reduced (windowMarginX, windowMarginY).removeFromTop (topStripHeight);
+    ControlRow { windowTopStrip, topControlInset }.right (spectrumButton, spectrumButtonWidth);
 
-    auto outputArea = top.removeFromRight (outputAreaWidth);
+    ControlRow strip { top, topControlInset };
+    strip.takeRight (spectrumButtonSlot);
+
+    auto outputArea = strip.takeRight (outputAreaWidth, topGapAfterOutput);
     outputLabel.setBounds (outputArea.removeFromLeft (outputLabelWidth));
     outputSlider.setBounds (outputArea.reduced (0, outputSliderInset));
-    top.removeFromRight (topGapAfterOutput);
 
-    savePresetButton.setBounds (top.removeFromRight (savePresetWidth).reduced (0, topControlInset));
-    top.removeFromRight (topGapAfterSave);
-    presetBox.setBounds (top.removeFromRight (presetBoxWidth).reduced (0, topControlInset));
+    strip.right (savePresetButton, savePresetWidth, topGapAfterSave)
+         .right (presetBox, presetBoxWidth);
 }
 
 void Editor::layoutLayerColumn (juce::Rectangle<int> column)
 {
-    auto header = column.removeFromTop (layerHeaderHeight).reduced (layerHeaderInsetX, layerHeaderInsetY);
-    layersLabel.setBounds (header.removeFromLeft (layersLabelWidth));
-    layerCountSlider.setBounds (header.removeFromLeft (layerCountSliderWidth));
+    ControlRow { column.removeFromTop (layerHeaderHeight).reduced (layerHeaderInsetX, layerHeaderInsetY) }
+        .left (layersLabel, layersLabelWidth)
+        .left (layerCountSlider, layerCountSliderWidth);
+
     layerOverview.setBounds (column);
 }
 
@@ -177,17 +216,13 @@ void Editor::layoutWaveformPanel (juce::Rectangle<int> inner)
     waveformsLabel.setBounds (inner.removeFromTop (waveformsLabelHeight));
     inner.removeFromTop (gapBelowWaveformsLabel);
 
-    auto row = inner.removeFromTop (waveformRowHeight);
-    waveAButton.setBounds (row.removeFromLeft (slotButtonWidth));
-    row.removeFromLeft (gapBetweenSlots);
-    waveBButton.setBounds (row.removeFromLeft (slotButtonWidth));
-    row.removeFromLeft (gapAfterSlots);
-    freehandButton.setBounds (row.removeFromLeft (freehandWidth));
-    row.removeFromLeft (gapAfterFreehand);
-    pointsButton.setBounds (row.removeFromLeft (pointsWidth));
-    row.removeFromLeft (gapAfterPoints);
-    smoothButton.setBounds (row.removeFromLeft (smoothWidth));
-    shapeBox.setBounds (row.removeFromRight (shapeBoxWidth));
+    ControlRow { inner.removeFromTop (waveformRowHeight) }
+        .left (waveAButton, slotButtonWidth, gapBetweenSlots)
+        .left (waveBButton, slotButtonWidth, gapAfterSlots)
+        .left (freehandButton, freehandWidth, gapAfterFreehand)
+        .left (pointsButton, pointsWidth, gapAfterPoints)
+        .left (smoothButton, smoothWidth)
+        .right (shapeBox, shapeBoxWidth);
 
     inner.removeFromTop (gapAboveWaveEditor);
     waveEditor.setBounds (inner);
@@ -221,23 +256,20 @@ void Editor::layoutScriptPanel()
 {
     auto inner = scriptPanel.reduced (scriptPanelInset);
 
-    auto header = inner.removeFromTop (scriptHeaderHeight);
-    codeViewButton.setBounds (header.removeFromRight (codeViewButtonWidth));
-    header.removeFromRight (headerGap);
-    helpButton.setBounds (header.removeFromRight (helpButtonWidth));
-    header.removeFromRight (headerGap);
-    wrapButton.setBounds (header.removeFromRight (wrapButtonWidth));
-    scriptLabel.setBounds (header);
+    ControlRow { inner.removeFromTop (scriptHeaderHeight) }
+        .right (codeViewButton, codeViewButtonWidth, headerGap)
+        .right (helpButton, helpButtonWidth, headerGap)
+        .right (wrapButton, wrapButtonWidth)
+        .rest (scriptLabel);
 
     inner.removeFromTop (gapBelowScriptHeader);
     statusLabel.setBounds (inner.removeFromBottom (statusSlotHeight).withTrimmedTop (statusTopTrim));
 
-    auto bottomRow = inner.removeFromBottom (bottomRowHeight);
-    applyButton.setBounds (bottomRow.removeFromRight (applyWidth));
-    bottomRow.removeFromRight (gapBeforeApply);
-    detachButton.setBounds (bottomRow.removeFromRight (detachWidth));
-    seedLabel.setBounds (bottomRow.removeFromLeft (seedLabelWidth));
-    seedEditor.setBounds (bottomRow.removeFromLeft (seedEditorWidth));
+    ControlRow { inner.removeFromBottom (bottomRowHeight) }
+        .right (applyButton, applyWidth, gapBeforeApply)
+        .right (detachButton, detachWidth)
+        .left (seedLabel, seedLabelWidth)
+        .left (seedEditor, seedEditorWidth);
 
     inner.removeFromBottom (gapAboveBottomRow);
     codeEditor.setBounds (inner);
@@ -252,11 +284,7 @@ void Editor::setCodeOnly (bool on)
     codeViewButton.setTitle (on ? "Restore full editor" : "Show code only");
     codeViewButton.setTooltip (on ? "Restore full editor (Escape)" : "Expand the script editor");
 
-    for (auto* component : std::initializer_list<juce::Component*> {
-             &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel, &waveEditor,
-             &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox, &presetBox,
-             &savePresetButton, &layerOverview, &layerViewDivider, &scriptDivider, &controlsDivider, &keyboard,
-             &spectrumButton })
+    for (auto* component : mainViewComponents())
         component->setVisible (! on);
 
     for (auto& control : layerControls)

@@ -1,6 +1,6 @@
 #include "Editor.h"
 
-#include "../processor/FactoryPresets.h"
+#include "processor/FactoryPresets.h"
 
 namespace partiva
 {
@@ -23,7 +23,7 @@ const PresetDialog saveDialog { "Save Partiva preset", "*.partiva-preset",
                                     | juce::FileBrowserComponent::warnAboutOverwriting };
 } // namespace
 
-juce::File defaultPresetFolder (const juce::File& documentsFolder)
+juce::File Editor::defaultPresetFolder (const juce::File& documentsFolder)
 {
     const auto folder = documentsFolder.getChildFile ("Partiva Presets");
     return folder.createDirectory().wasOk() ? folder : documentsFolder;

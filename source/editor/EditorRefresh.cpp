@@ -1,6 +1,6 @@
 #include "Editor.h"
 
-#include "../processor/ParameterLayout.h"
+#include "processor/ParameterLayout.h"
 
 namespace partiva
 {

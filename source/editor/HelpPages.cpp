@@ -1,11 +1,11 @@
 #include "HelpPages.h"
 
-#include "EditorFonts.h"
-#include "EditorStyle.h"
+#include "Fonts.h"
 #include "Palette.h"
+#include "PanelStyle.h"
 #include "ScriptTokeniser.h"
 
-#include "../script/Builtins.h"
+#include "script/Builtins.h"
 
 namespace partiva
 {

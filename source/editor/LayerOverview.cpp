@@ -1,6 +1,6 @@
 #include "LayerOverview.h"
 
-#include "EditorFonts.h"
+#include "Fonts.h"
 #include "Palette.h"
 
 #include <algorithm>
@@ -28,11 +28,11 @@ constexpr int wheelRowsPerUnit = 6;
 
 const juce::Colour headerFill = palette::control;
 const juce::Colour valueFill = palette::panel;
-const juce::Colour cellOutline { (juce::uint8) 54, (juce::uint8) 69, (juce::uint8) 82 };
+const juce::Colour cellOutline = palette::layerOverview::cellOutline;
 const juce::Colour selectedNumberFill = palette::accent;
 const juce::Colour selectedNumberText = valueFill;
 const juce::Colour positiveBar = palette::accent;
-const juce::Colour negativeBar { (juce::uint8) 249, (juce::uint8) 86, (juce::uint8) 103 };
+const juce::Colour negativeBar = palette::layerOverview::negativeBar;
 const juce::Colour cellText = palette::text;
 constexpr float barAlpha = 0.9f;
 constexpr float selectedRowBrightening = 0.15f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/ParameterSnapshot.h"
+#include "common/ParameterSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

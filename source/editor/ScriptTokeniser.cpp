@@ -1,12 +1,14 @@
 #include "ScriptTokeniser.h"
 
 #include "Palette.h"
-#include "../common/IdentifierCharacters.h"
-#include "../common/ScriptInputSlots.h"
+#include "common/IdentifierCharacters.h"
+#include "common/ScriptInputSlots.h"
+#include "script/ScriptKeywords.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace partiva
 {
@@ -21,28 +23,32 @@ struct TokenColour
 // In TokenType order.
 const std::array<TokenColour, 6> tokenColours { {
     { "Text", palette::text },
-    { "Comment", { (juce::uint8) 131, (juce::uint8) 157, (juce::uint8) 168 } },
+    { "Comment", palette::scriptTokens::comment },
     { "Keyword", palette::accent },
-    { "Number", { (juce::uint8) 255, (juce::uint8) 181, (juce::uint8) 133 } },
+    { "Number", palette::scriptTokens::number },
     { "Name", palette::secondaryAccent },
-    { "Punctuation", { (juce::uint8) 171, (juce::uint8) 192, (juce::uint8) 198 } },
+    { "Punctuation", palette::scriptTokens::punctuation },
 } };
 
-constexpr std::array<const char*, 8> keywords { "def", "return", "if", "elif", "else", "and", "or", "not" };
 // Besides the script's inputs.
-constexpr std::array<const char*, 6> names { "time", "pi", "tau", "e", "True", "False" };
+constexpr std::array<std::string_view, 6> names { "time", "pi", "tau", "e", "True", "False" };
 constexpr const char* operatorCharacters = "+-*/%<>=!():,";
 
 // Longer than every keyword and name: an identifier that does not fit matches none of them.
 constexpr int longestListedWord = 8;
-static_assert ([]
-               {
-                   for (const auto name : inputNames)
-                       if (name.size() > (size_t) longestListedWord)
-                           return false;
-                   return true;
-               }(),
-               "every input name fits the word buffer");
+
+template <size_t size>
+constexpr bool fitsTheWordBuffer (const std::array<std::string_view, size>& list) noexcept
+{
+    for (const auto word : list)
+        if (word.size() > (size_t) longestListedWord)
+            return false;
+
+    return true;
+}
+
+static_assert (fitsTheWordBuffer (scriptKeywords) && fitsTheWordBuffer (names) && fitsTheWordBuffer (inputNames),
+               "every keyword and name fits the word buffer");
 
 bool isAsciiDigit (juce::juce_wchar c) noexcept
 {
@@ -62,14 +68,14 @@ bool startsIdentifier (juce::juce_wchar c) noexcept
 }
 
 template <size_t size>
-bool isListed (const std::array<const char*, size>& list, const char* word) noexcept
+bool isListed (const std::array<std::string_view, size>& list, std::string_view word) noexcept
 {
-    return std::any_of (list.begin(), list.end(), [word] (const char* entry) { return std::strcmp (entry, word) == 0; });
+    return std::find (list.begin(), list.end(), word) != list.end();
 }
 
 int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
 {
-    std::array<char, longestListedWord + 1> word {}; // zero-filled, so always terminated
+    std::array<char, longestListedWord> word {};
     int length = 0;
 
     while (continuesIdentifier (source.peekNextChar()))
@@ -84,10 +90,12 @@ int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
 
     if (length <= longestListedWord)
     {
-        if (isListed (keywords, word.data()))
+        const std::string_view text (word.data(), (size_t) length);
+
+        if (isScriptKeyword (text))
             return ScriptTokeniser::keywordToken;
 
-        if (isListed (names, word.data()) || findInputSlot (word.data()) >= 0)
+        if (isListed (names, text) || findInputSlot (text) >= 0)
             return ScriptTokeniser::nameToken;
     }
 

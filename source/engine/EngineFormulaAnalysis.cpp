@@ -1,7 +1,7 @@
 #include "EngineFormulaAnalysis.h"
 
-#include "../common/ScriptInputSlots.h"
-#include "../script/InstructionCheck.h"
+#include "common/ScriptInputSlots.h"
+#include "script/InstructionCheck.h"
 
 #include <cstring>
 

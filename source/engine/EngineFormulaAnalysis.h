@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/Program.h"
+#include "common/Program.h"
 
 #include <array>
 #include <cstdint>

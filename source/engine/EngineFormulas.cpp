@@ -1,8 +1,8 @@
 #include "EngineFormulas.h"
 
-#include "../common/ScriptInputSlots.h"
-#include "../script/Interpreter.h"
-#include "../script/ScriptArithmetic.h"
+#include "common/ScriptInputSlots.h"
+#include "script/Interpreter.h"
+#include "script/ScriptArithmetic.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../common/Program.h"
-#include "../script/FormulaCode.h"
+#include "common/Program.h"
+#include "script/FormulaCode.h"
 
 #include <array>
 #include <cstdint>

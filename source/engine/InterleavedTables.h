@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/PartialTables.h"
+#include "common/PartialTables.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "LayerMorph.h"
 
-#include "../script/Interpreter.h"
+#include "script/Interpreter.h"
 
 namespace partiva
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../common/ParameterSnapshot.h"
-#include "../common/Program.h"
 #include "PassingClamp.h"
+#include "common/ParameterSnapshot.h"
+#include "common/Program.h"
 
 namespace partiva
 {

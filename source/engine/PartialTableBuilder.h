@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../common/PartialTables.h"
-#include "../common/Program.h"
 #include "Waveform.h"
+#include "common/PartialTables.h"
+#include "common/Program.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 #include "VoiceEngine.h"
 
-#include "../script/Interpreter.h"
 #include "EngineOutput.h"
 #include "PassingClamp.h"
+#include "script/Interpreter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "../common/ParameterSnapshot.h"
-#include "../common/Program.h"
-#include "../common/PartialsSnapshot.h"
-#include "../script/Interpreter.h"
 #include "EngineFormulaAnalysis.h"
 #include "EngineFormulas.h"
-#include "kernel/Kernel.h"
 #include "InterleavedTables.h"
 #include "LayerMorph.h"
 #include "VoiceState.h"
+#include "common/ParameterSnapshot.h"
+#include "common/Program.h"
+#include "common/SpectrumSnapshot.h"
+#include "engine/kernel/Kernel.h"
+#include "script/Interpreter.h"
 
 #include <array>
 #include <cstddef>

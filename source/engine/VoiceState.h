@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/ParameterTable.h"
+#include "common/ParameterTable.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/WaveformShape.h"
+#include "common/WaveformShape.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "CompileScriptText.h"
 
-#include "../script/CompileScript.h"
+#include "script/CompileScript.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/FactoryPreset.h"
+#include "common/FactoryPreset.h"
 
 #include <juce_core/juce_core.h>
 

@@ -4,7 +4,7 @@
 #include "ParameterLayout.h"
 #include "StateWaveCodec.h"
 #include "StateXml.h"
-#include "../engine/PartialTableBuilder.h"
+#include "engine/PartialTableBuilder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FiniteParameterTree.h"
-#include "../common/ParameterSnapshot.h"
-#include "../common/Program.h"
-#include "../common/PartialsSnapshot.h"
-#include "../engine/VoiceEngine.h"
-#include "../engine/Waveform.h"
+#include "common/ParameterSnapshot.h"
+#include "common/Program.h"
+#include "common/SpectrumSnapshot.h"
+#include "engine/VoiceEngine.h"
+#include "engine/Waveform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../engine/Waveform.h"
+#include "engine/Waveform.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/CompiledScript.h"
+#include "common/CompiledScript.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ScriptArithmetic.h"
-#include "../common/CompiledScript.h"
-#include "../common/ScriptInputSlots.h"
+#include "common/CompiledScript.h"
+#include "common/ScriptInputSlots.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "FormulaOperationCode.h"
 #include "InstructionCheck.h"
 #include "ScriptArithmetic.h"
-#include "../common/ScriptInputSlots.h"
+#include "common/ScriptInputSlots.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "Builtins.h"
 #include "ScriptArithmetic.h"
 #include "ThreadedDispatch.h"
-#include "../common/ScriptInputSlots.h"
+#include "common/ScriptInputSlots.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScriptArithmetic.h"
-#include "../common/CompiledScript.h"
+#include "common/CompiledScript.h"
 
 #include <cstddef>
 #include <cstdint>

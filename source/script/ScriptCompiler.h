@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../common/CompiledScript.h"
-#include "../common/ScriptInputSlots.h"
+#include "common/CompiledScript.h"
+#include "common/ScriptInputSlots.h"
 
 #include <array>
 #include <cstdint>

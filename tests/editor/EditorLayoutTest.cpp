@@ -1,6 +1,7 @@
 #include "EditorTestRig.h"
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace partiva::test
@@ -65,6 +66,66 @@ const std::vector<ChildBounds>& initialLayout()
     return table;
 }
 
+// The rows of controls at two more sizes. At the largest size the rows laid out from the right
+// move with the window; at a size below the limits, which a host may force, the rows run out of
+// width and their last cells shrink to nothing.
+struct RowBounds
+{
+    const char* name;
+    std::function<Bounds (Editor&)> bounds;
+    Bounds largest;   // at 1600 x 1000
+    Bounds forced;    // at 400 x 200
+};
+
+const std::vector<RowBounds>& rowLayouts()
+{
+    static const std::vector<RowBounds> table {
+        { "layersLabel", [] (Editor& e) { return of (Access::layersLabel (e)); },
+          { 23, 75, 54, 27 }, { 23, 75, 54, 27 } },
+        { "layerCountSlider", [] (Editor& e) { return of (Access::layerCountSlider (e)); },
+          { 77, 75, 105, 27 }, { 77, 75, 105, 27 } },
+        { "presetBox", [] (Editor& e) { return of (Access::presetBox (e)); },
+          { 1025, 25, 150, 28 }, { 18, 25, 0, 28 } },
+        { "savePresetButton", [] (Editor& e) { return of (Access::savePresetButton (e)); },
+          { 1180, 25, 88, 28 }, { 18, 25, 50, 28 } },
+        { "outputLabel", [] (Editor& e) { return of (Access::outputLabel (e)); },
+          { 1280, 14, 47, 50 }, { 80, 14, 47, 50 } },
+        { "outputSlider", [] (Editor& e) { return of (Access::outputSlider (e)); },
+          { 1327, 23, 143, 32 }, { 127, 23, 143, 32 } },
+        { "spectrumButton", [] (Editor& e) { return of (Access::spectrumButton (e)); },
+          { 1482, 25, 100, 28 }, { 282, 25, 100, 28 } },
+        { "waveAButton", [] (Editor& e) { return of (Access::waveAButton (e)); },
+          { 247, 110, 32, 26 }, { 247, 85, 32, 0 } },
+        { "waveBButton", [] (Editor& e) { return of (Access::waveBButton (e)); },
+          { 282, 110, 32, 26 }, { 282, 85, 32, 0 } },
+        { "freehandButton", [] (Editor& e) { return of (Access::freehandButton (e)); },
+          { 326, 110, 70, 26 }, { 326, 85, 34, 0 } },
+        { "pointsButton", [] (Editor& e) { return of (Access::pointsButton (e)); },
+          { 399, 110, 55, 26 }, { 360, 85, 0, 0 } },
+        { "smoothButton", [] (Editor& e) { return of (Access::smoothButton (e)); },
+          { 459, 110, 63, 26 }, { 360, 85, 0, 0 } },
+        { "shapeBox", [] (Editor& e) { return of (Access::shapeBox (e)); },
+          { 525, 110, 102, 26 }, { 360, 85, 0, 0 } },
+        { "scriptLabel", [] (Editor& e) { return of (Access::scriptLabel (e)); },
+          { 660, 84, 782, 28 }, { 393, 84, 0, 23 } },
+        { "wrapButton", [] (Editor& e) { return of (Access::wrapButton (e)); },
+          { 1442, 84, 65, 28 }, { 393, 84, 0, 23 } },
+        { "helpButton", [] (Editor& e) { return of (Access::helpButton (e)); },
+          { 1512, 84, 26, 28 }, { 393, 84, 0, 23 } },
+        { "codeViewButton", [] (Editor& e) { return of (Access::codeViewButton (e)); },
+          { 1543, 84, 28, 28 }, { 393, 84, 0, 23 } },
+        { "seedLabel", [] (Editor& e) { return of (Access::seedLabel (e)); },
+          { 660, 844, 34, 29 }, { 393, 107, 0, 0 } },
+        { "seedEditor", [] (Editor& e) { return of (Access::seedEditor (e)); },
+          { 694, 844, 86, 29 }, { 393, 107, 0, 0 } },
+        { "detachButton", [] (Editor& e) { return of (Access::detachButton (e)); },
+          { 1441, 844, 60, 29 }, { 393, 107, 0, 0 } },
+        { "applyButton", [] (Editor& e) { return of (Access::applyButton (e)); },
+          { 1505, 844, 66, 29 }, { 393, 107, 0, 0 } },
+    };
+    return table;
+}
+
 void expectLayout (Editor& editor, const std::vector<ChildBounds>& table)
 {
     for (const auto& child : table)
@@ -98,6 +159,20 @@ TEST (EditorLayout, InitialSizePlacesEveryChild)
     EXPECT_EQ (editor.getHeight(), 720);
     expectLayout (editor, initialLayout());
     EXPECT_NEAR (Access::keyboard (editor).getKeyWidth(), 1114.0f / 29.0f, 1e-4f);
+}
+
+TEST (EditorLayout, RowsOfControlsAtTheLargestAndAForcedSmallSize)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+
+    e.setSize (1600, 1000);
+    for (const auto& row : rowLayouts())
+        EXPECT_EQ (row.bounds (e), row.largest) << row.name << " at 1600 x 1000";
+
+    e.setBounds (0, 0, 400, 200);
+    for (const auto& row : rowLayouts())
+        EXPECT_EQ (row.bounds (e), row.forced) << row.name << " at 400 x 200";
 }
 
 TEST (EditorLayout, ResizeLimitsHoldTheWindowBetween950x620And1600x1000)
@@ -349,6 +424,38 @@ TEST (EditorLayout, CodeOnlyModeGivesTheWholeWindowToTheScript)
     EXPECT_EQ (Access::codeViewButton (e).getTooltip(), "Expand the script editor");
     EXPECT_TRUE (Access::keyboard (e).isVisible());
     EXPECT_EQ (Access::scriptPanel (e), Bounds (649, 73, 483, 565));
+}
+
+// Code-only mode hides every child but the script panel's and the window's resize corner, and
+// leaving it shows again exactly what showed before: a control added to the main view but left
+// out of the hidden ones, or hidden but never shown again, fails here.
+TEST (EditorLayout, CodeOnlyModeShowsOnlyTheScriptPanelAndLeavingRestoresTheRest)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto visibleChildren = [&e]
+    {
+        std::set<juce::Component*> shown;
+        for (auto* child : e.getChildren())
+            if (child->isVisible())
+                shown.insert (child);
+        return shown;
+    };
+
+    const auto before = visibleChildren();
+    EXPECT_GT (before.size(), 40u) << "the main view and the layer controls show";
+
+    click (Access::codeViewButton (e));
+    ASSERT_NE (e.resizableCorner, nullptr);
+    const std::set<juce::Component*> scriptPanelAndCorner {
+        &Access::scriptLabel (e), &Access::wrapButton (e), &Access::helpButton (e), &Access::codeViewButton (e),
+        &Access::codeEditor (e), &Access::seedLabel (e), &Access::seedEditor (e), &Access::detachButton (e),
+        &Access::applyButton (e), &Access::statusLabel (e), e.resizableCorner.get()
+    };
+    EXPECT_EQ (visibleChildren(), scriptPanelAndCorner);
+
+    click (Access::codeViewButton (e));
+    EXPECT_EQ (visibleChildren(), before);
 }
 
 TEST (EditorLayout, SizeBelowTheLimitsKeepsTheRememberedSizes)

@@ -420,16 +420,16 @@ TEST (EditorPresetFolder, DefaultFolderIsCreatedInTheDocumentsFolder)
     const auto documents = juce::File::createTempFile ("partiva-documents");
     ASSERT_TRUE (documents.createDirectory().wasOk());
 
-    const auto folder = defaultPresetFolder (documents);
+    const auto folder = Editor::defaultPresetFolder (documents);
     EXPECT_EQ (folder, documents.getChildFile ("Partiva Presets"));
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (defaultPresetFolder (documents), folder); // an existing folder is used as it is
+    EXPECT_EQ (Editor::defaultPresetFolder (documents), folder); // an existing folder is used as it is
 
     // Where the folder cannot be made, the documents folder itself serves.
     const auto blocked = documents.getChildFile ("blocked");
     ASSERT_TRUE (blocked.createDirectory().wasOk());
     ASSERT_TRUE (blocked.getChildFile ("Partiva Presets").replaceWithText ("a file in the way"));
-    EXPECT_EQ (defaultPresetFolder (blocked), blocked);
+    EXPECT_EQ (Editor::defaultPresetFolder (blocked), blocked);
 
     documents.deleteRecursively();
 }

@@ -1,6 +1,6 @@
 #include "ComponentTestSupport.h"
 
-#include "editor/EditorFonts.h"
+#include "editor/Fonts.h"
 #include "editor/HelpPages.h"
 #include "editor/Palette.h"
 #include "editor/ScriptTokeniser.h"

@@ -2,14 +2,14 @@
 
 #include "editor/CodeViewButton.h"
 #include "editor/Divider.h"
-#include "editor/EditorLook.h"
 #include "editor/HelpPages.h"
 #include "editor/LayerOverview.h"
+#include "editor/Look.h"
 #include "editor/Palette.h"
 #include "editor/ParameterSlider.h"
 #include "editor/ScriptCodeEditor.h"
 #include "editor/ScriptTokeniser.h"
-#include "editor/PartialsView.h"
+#include "editor/SpectrumView.h"
 #include "editor/WaveEditor.h"
 #include "processor/FactoryPresets.h"
 #include "processor/Processor.h"
@@ -53,11 +53,11 @@ protected:
 
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
     SpectrumSnapshot snapshot;
-    EditorLook look;
+    Look look;
 };
 
 // Paints a view with the editor's look on the editor's background, saves it and returns it.
-juce::Image render (juce::Component& view, EditorLook& look, int width, int height, const juce::String& name)
+juce::Image render (juce::Component& view, Look& look, int width, int height, const juce::String& name)
 {
     juce::Component backdrop;
     backdrop.setLookAndFeel (&look);

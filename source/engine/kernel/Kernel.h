@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../VoiceState.h"
+#include "engine/VoiceState.h"
 
 #include <cstdint>
 

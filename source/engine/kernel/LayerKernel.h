@@ -6,7 +6,7 @@
 // 0) pick what a lane's branch would give, so each lane is bit-identical to one layer rendered
 // alone. V supplies: F (floats), I (int32s), M (lane masks) and the operations used below.
 
-#include "../InterleavedTables.h"
+#include "engine/InterleavedTables.h"
 #include "Kernel.h"
 
 namespace partiva::kernel

@@ -5,7 +5,7 @@
 #include "ScriptCheck.h"
 #include "StateNumbers.h"
 #include "StateWaveCodec.h"
-#include "../engine/PartialTableBuilder.h"
+#include "engine/PartialTableBuilder.h"
 
 #include <cmath>
 #include <map>

@@ -3,7 +3,7 @@
 #include "RepaintRecorder.h"
 
 #include "editor/Palette.h"
-#include "editor/PartialsView.h"
+#include "editor/SpectrumView.h"
 #include "support/AllocationCounter.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "EditorFonts.h"
+#include "Fonts.h"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 #include "Processor.h"
 
-#include "../editor/Editor.h"
+#include "editor/Editor.h"
 
 namespace partiva
 {

@@ -1,5 +1,5 @@
 #include "ScriptCompiler.h"
-#include "../common/IdentifierCharacters.h"
+#include "common/IdentifierCharacters.h"
 
 #include "Builtins.h"
 

@@ -1,4 +1,4 @@
-#include "EditorLook.h"
+#include "Look.h"
 
 #include "Palette.h"
 #include "ParameterSlider.h"
@@ -34,7 +34,7 @@ bool isActive (const juce::Slider& slider)
 }
 } // namespace
 
-EditorLook::EditorLook()
+Look::Look()
 {
     setColour (juce::TextButton::buttonColourId, palette::control);
     setColour (juce::TextButton::buttonOnColourId, palette::accent);
@@ -61,7 +61,7 @@ EditorLook::EditorLook()
     setColour (juce::CaretComponent::caretColourId, palette::accent);
 }
 
-void EditorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                    float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const auto size = (float) (juce::jmin (width, height) - knobMargin);

@@ -1,9 +1,9 @@
 #include "ComponentTestSupport.h"
 
-#include "editor/EditorFonts.h"
-#include "editor/EditorLook.h"
-#include "editor/EditorStyle.h"
+#include "editor/Fonts.h"
+#include "editor/Look.h"
 #include "editor/Palette.h"
+#include "editor/PanelStyle.h"
 
 namespace partiva::test
 {
@@ -16,7 +16,7 @@ struct LabelChangeCounter : juce::Label::Listener
     int changes = 0;
 };
 
-TEST (EditorStyle, StyleLabelSetsTextColourFontAndNoBorderWithoutNotifying)
+TEST (PanelStyle, StyleLabelSetsTextColourFontAndNoBorderWithoutNotifying)
 {
     juce::Label label;
     label.setBorderSize (juce::BorderSize<int> (5));
@@ -60,7 +60,7 @@ int paintedPixelsOutside (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
-TEST (EditorStyle, PanelIsFilledAndOutlinedInsideItsAreaWithRoundedCorners)
+TEST (PanelStyle, PanelIsFilledAndOutlinedInsideItsAreaWithRoundedCorners)
 {
     const juce::Rectangle<int> area (10, 10, 100, 60);
     const auto image = paintPanel (area);
@@ -81,7 +81,7 @@ TEST (EditorStyle, PanelIsFilledAndOutlinedInsideItsAreaWithRoundedCorners)
     EXPECT_EQ (paintedPixelsOutside (image, area), 0);
 }
 
-TEST (EditorStyle, DegeneratePanelsStayWithinTheirArea)
+TEST (PanelStyle, DegeneratePanelsStayWithinTheirArea)
 {
     const juce::Rectangle<int> cases[] = { { 20, 20, 1, 30 }, { 20, 20, 30, 1 }, { 20, 20, 0, 0 } };
 
@@ -98,9 +98,9 @@ TEST (EditorStyle, DegeneratePanelsStayWithinTheirArea)
 }
 
 //==============================================================================
-TEST (EditorStyle, StyledTextEditorShowsNoOutlineFocusedOrNot)
+TEST (PanelStyle, StyledTextEditorShowsNoOutlineFocusedOrNot)
 {
-    EditorLook look;
+    Look look;
 
     const struct
     {
@@ -140,7 +140,7 @@ TEST (EditorStyle, StyledTextEditorShowsNoOutlineFocusedOrNot)
     }
 }
 
-TEST (EditorStyle, StyledTextEditorSelectsInTranslucentSecondaryAccent)
+TEST (PanelStyle, StyledTextEditorSelectsInTranslucentSecondaryAccent)
 {
     juce::TextEditor editor;
     styleTextEditor (editor);

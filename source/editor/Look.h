@@ -7,11 +7,11 @@ namespace partiva
 
 // The editor's look-and-feel: JUCE's dark V4 scheme recoloured with the palette, and the
 // rotary knobs drawn in the palette's own colours. Its children inherit it from the editor.
-class EditorLook : public juce::LookAndFeel_V4
+class Look : public juce::LookAndFeel_V4
 {
 public:
-    EditorLook();
-    ~EditorLook() override = default;
+    Look();
+    ~Look() override = default;
 
     // Dims the value arc and pointer of a knob that is disabled (also through a parent) or a
     // locked ParameterSlider; track, body and outline stay as they are.

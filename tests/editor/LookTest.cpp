@@ -1,6 +1,6 @@
 #include "ComponentTestSupport.h"
 
-#include "editor/EditorLook.h"
+#include "editor/Look.h"
 #include "editor/Palette.h"
 #include "editor/ParameterSlider.h"
 
@@ -11,9 +11,9 @@ namespace partiva::test
 namespace
 {
 
-TEST (EditorLook, StartsFromTheDarkSchemeAndHandsThePaletteToJucesWidgets)
+TEST (Look, StartsFromTheDarkSchemeAndHandsThePaletteToJucesWidgets)
 {
-    EditorLook look;
+    Look look;
     EXPECT_TRUE (look.getCurrentColourScheme() == juce::LookAndFeel_V4::getDarkColourScheme());
 
     const struct
@@ -69,7 +69,7 @@ class KnobPaintTest : public ::testing::Test
 {
 protected:
     // Declared first so that it outlives every slider that uses it.
-    EditorLook look;
+    Look look;
 
     void setUpKnob (juce::Slider& slider, double value, int width = knobSide, int height = knobSide)
     {

@@ -5,8 +5,8 @@
 #include "ParameterLayout.h"
 #include "ScriptCheck.h"
 #include "StateWaveCodec.h"
-#include "../engine/PartialTableBuilder.h"
-#include "../script/Interpreter.h"
+#include "engine/PartialTableBuilder.h"
+#include "script/Interpreter.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "PartialsView.h"
+#include "SpectrumView.h"
 
-#include "EditorFonts.h"
+#include "Fonts.h"
 #include "Palette.h"
 #include "SpectrumRaster.h"
 
@@ -48,7 +48,7 @@ const float frequencySpan = std::log (highestFrequency * inverseLowestFrequency)
 constexpr std::array<int, 4> levelGrid { -90, -60, -30, 0 };
 constexpr std::array<int, 11> frequencyGrid { 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
 
-const juce::Colour backgroundColour { (juce::uint8) 18, (juce::uint8) 25, (juce::uint8) 32 };
+const juce::Colour& backgroundColour = palette::spectrumView::background;
 const juce::Colour& frameColour = palette::outline;
 const juce::Colour& labelColour = palette::mutedText;
 const juce::Colour& otherLayerColour = palette::secondaryAccent;

@@ -1,6 +1,6 @@
-#include "EditorStyle.h"
+#include "PanelStyle.h"
 
-#include "EditorFonts.h"
+#include "Fonts.h"
 #include "Palette.h"
 
 namespace partiva

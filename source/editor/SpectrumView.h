@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../common/ParameterTable.h"
-#include "../common/PartialTables.h"
-#include "../common/PartialsSnapshot.h"
+#include "common/ParameterTable.h"
+#include "common/PartialTables.h"
+#include "common/SpectrumSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "Processor.h"
 
-#include "../script/Interpreter.h"
+#include "script/Interpreter.h"
 
 namespace partiva
 {

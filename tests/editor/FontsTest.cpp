@@ -1,11 +1,11 @@
 #include "ComponentTestSupport.h"
 
-#include "editor/EditorFonts.h"
+#include "editor/Fonts.h"
 
 namespace partiva::test
 {
 
-TEST (EditorFonts, CodeStaysMonospacedWhereConsolasIsMissing)
+TEST (Fonts, CodeStaysMonospacedWhereConsolasIsMissing)
 {
     const auto font = codeFont (14.0f);
     EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
@@ -13,7 +13,7 @@ TEST (EditorFonts, CodeStaysMonospacedWhereConsolasIsMissing)
     EXPECT_FLOAT_EQ (font.getStringWidthFloat ("iiii"), font.getStringWidthFloat ("WWWW"));
 }
 
-TEST (EditorFonts, InterfaceFontKeepsHeightAndStyle)
+TEST (Fonts, InterfaceFontKeepsHeightAndStyle)
 {
     const auto title = uiFont (33.0f, juce::Font::bold);
     EXPECT_FLOAT_EQ (title.getHeight(), 33.0f);

@@ -1,5 +1,6 @@
 #include "ScriptCompiler.h"
-#include "../common/IdentifierCharacters.h"
+#include "ScriptKeywords.h"
+#include "common/IdentifierCharacters.h"
 
 #include <algorithm>
 
@@ -8,9 +9,8 @@ namespace partiva
 
 namespace
 {
-    constexpr std::array<std::string_view, 13> reservedWords {
-        "time", "math", "True", "False", "if", "else", "elif", "return", "def", "and", "or", "not", "seed"
-    };
+    // Besides the keywords: names the language gives a meaning of its own.
+    constexpr std::array<std::string_view, 5> reservedNames { "time", "math", "True", "False", "seed" };
 
     bool isAsciiLetter (char c) noexcept
     {
@@ -48,8 +48,8 @@ bool isValidScriptIdentifier (std::string_view name) noexcept
     if (! std::all_of (name.begin(), name.end(), isIdentifierCharacter))
         return false;
 
-    const auto isOneOf = [name] (const auto& words) { return std::find (words.begin(), words.end(), name) != words.end(); };
-    return findInputSlot (name) < 0 && ! isOneOf (reservedWords);
+    return findInputSlot (name) < 0 && ! isScriptKeyword (name)
+        && std::find (reservedNames.begin(), reservedNames.end(), name) == reservedNames.end();
 }
 
 std::int32_t ScriptCompiler::emit (OpCode opcode, std::int32_t operand, double immediate)
