@@ -11,10 +11,9 @@
 #include "editor/RepaintRecorder.h"
 #include "editor/SpectrumView.h"
 #include "processor/Processor.h"
+#include "support/MessageLoop.h"
 
 #include <benchmark/benchmark.h>
-
-#include "support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
