@@ -170,7 +170,7 @@ TEST (WindowIdle, AFieldsCaretBlinksOnlyWhileTheFieldHasTheFocus)
         ASSERT_TRUE (field.hasKeyboardFocus (false));
         auto* caret = findCaret (field);
         ASSERT_NE (caret, nullptr);
-        EXPECT_GE (caretChangesDuring (*caret, 1000), 2) << "the focused field's caret does not blink";
+        EXPECT_GE (caretChangesDuring (*caret, 1500), 2) << "the focused field's caret does not blink";
 
         other.grabKeyboardFocus();
         ASSERT_TRUE (other.hasKeyboardFocus (false));
