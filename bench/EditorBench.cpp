@@ -1,11 +1,11 @@
 // What the editor costs while it shows: its 30 Hz timer with an idle processor (nothing
 // changed; no view on screen, the layer overview on screen, which is refreshed on every tick,
-// and the spectrum shown as well), the audio callback with no voice sounding, as the editor's
-// views leave it, and one frame of the spectrum view with a note of 40 sawtooth layers,
-// painted with JUCE's software renderer at the view's typical size. And the script editors with
-// the longest texts the processor keeps: opening the editor from a host state, switching wrap
-// mode, and one typed key, each with what it paints. Needs an X display
-// (tests/editor/with-display.sh).
+// and the spectrum shown as well), the editor in a window left alone for a while, the audio
+// callback with no voice sounding, as the editor's views leave it, and one frame of the spectrum
+// view with a note of 40 sawtooth layers, painted with JUCE's software renderer at the view's
+// typical size. And the script editors with the longest texts the processor keeps: opening the
+// editor from a host state, switching wrap mode, and one typed key, each with what it paints.
+// Needs an X display (tests/editor/with-display.sh).
 
 #include "editor/Editor.h"
 #include "editor/EditorTestAccess.h"
@@ -19,6 +19,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -249,6 +251,85 @@ BENCHMARK (BM_KeyWrappedShortLinesStart)->Arg (100000)->Unit (benchmark::kMillis
 BENCHMARK (BM_KeyCodeOneLineEnd)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyCodeScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyCodeShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+// CPU time in seconds of one clock: the process's or the calling thread's.
+double cpuSeconds (clockid_t clock)
+{
+    timespec time {};
+    clock_gettime (clock, &time);
+    return (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
+}
+
+// CPU time in seconds of this process's thread of the given name, or 0 when there is none.
+double threadCpuSeconds (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return task.getChildFile ("schedstat").loadFileAsString().getLargeIntValue() * 1.0e-9;
+
+    return 0.0;
+}
+
+// The editor in a window of its own, as the standalone program shows it, left alone: the message
+// loop runs for a second of wall time per iteration with nothing changing, and the counters give
+// the CPU time per second of wall time, in percent of a core, of the message thread, of JUCE's
+// timer thread (which posts the timers' messages to it) and of the whole process: what showing
+// the editor costs. No audio device runs here; its threads (and their cost) are the same whether
+// an editor shows or not.
+void idleWindow (benchmark::State& state, Shown shown)
+{
+    auto processor = std::make_unique<Processor>();
+    processor->prepareToPlay (48000.0, 512);
+    auto editor = std::make_unique<Editor> (*processor);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+
+    if (shown == Shown::overviewAndSpectrum)
+        EditorTestAccess::setSpectrumVisible (*editor, true);
+
+    // The pointer away from the window, as when a person has left it; then the window paints its
+    // picture and, once a window has painted nothing for 3 seconds, JUCE lets its image go.
+    juce::Desktop::setMousePosition ({ 1, 1 });
+    test::runMessagesFor (4000);
+
+    const auto timerThread = juce::String ("JUCE Timer");
+    double wall = 0.0, process = 0.0, messageThread = 0.0, timers = 0.0;
+    int wakeUps = 0;
+
+    for (auto _ : state)
+    {
+        const auto startWall = std::chrono::steady_clock::now();
+        const auto startProcess = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        const auto startThread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+        const auto startTimers = threadCpuSeconds (timerThread);
+        const auto end = startWall + std::chrono::seconds (1);
+
+        // As the program's own loop: asleep until a message or a window event comes.
+        while (std::chrono::steady_clock::now() < end)
+            if (juce::dispatchNextMessageOnSystemQueue (false))
+                ++wakeUps;
+
+        wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - startWall).count();
+        process += cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - startProcess;
+        messageThread += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - startThread;
+        timers += threadCpuSeconds (timerThread) - startTimers;
+    }
+
+    state.counters["messageThreadPercent"] = 100.0 * messageThread / wall;
+    state.counters["timerThreadPercent"] = 100.0 * timers / wall;
+    state.counters["editorPercent"] = 100.0 * (messageThread + timers) / wall;
+    state.counters["processPercent"] = 100.0 * process / wall;
+    state.counters["wakeUpsPerSecond"] = wakeUps / wall;
+
+    editor.reset();
+}
+
+void BM_IdleWindowOverviewShown (benchmark::State& state) { idleWindow (state, Shown::overview); }
+void BM_IdleWindowSpectrumShown (benchmark::State& state) { idleWindow (state, Shown::overviewAndSpectrum); }
+
+BENCHMARK (BM_IdleWindowOverviewShown)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_IdleWindowSpectrumShown)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // One block of the audio callback while no note sounds, with the views the editor may show.
 void audioBlockNoVoice (benchmark::State& state, Shown shown)

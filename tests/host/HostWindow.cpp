@@ -142,4 +142,39 @@ bool resizeEmbeddedView (juce::ComponentPeer& peer, int width, int height)
    #endif
 }
 
+bool setIconicOnScreen (juce::ComponentPeer& peer, bool iconic)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return false;
+
+    // WM_STATE: the state, then the icon window (none).
+    const auto state = XInternAtom (connection.display, "WM_STATE", False);
+    const long value[] { iconic ? IconicState : NormalState, 0 };
+    XChangeProperty (connection.display, windowOf (peer), state, state, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (value), 2);
+    XSync (connection.display, False);
+    return true;
+   #else
+    juce::ignoreUnused (peer, iconic);
+    return false;
+   #endif
+}
+
+void movePointerOnScreen (juce::Point<int> position)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display != nullptr)
+    {
+        XWarpPointer (connection.display, 0, DefaultRootWindow (connection.display), 0, 0, 0, 0, position.x, position.y);
+        XSync (connection.display, False);
+        return;
+    }
+   #endif
+
+    juce::Desktop::setMousePosition (position);
+}
+
 } // namespace partiva::test

@@ -18,4 +18,14 @@ bool blankOnScreen (juce::ComponentPeer& peer);
 // no X display.
 bool resizeEmbeddedView (juce::ComponentPeer& peer, int width, int height);
 
+// Marks the window minimised (iconic) or back in its normal state, as a window manager does, on
+// its WM_STATE property; false where there is no X display.
+bool setIconicOnScreen (juce::ComponentPeer& peer, bool iconic);
+
+// Moves the mouse pointer to a position on the screen as a person would: the windows it leaves
+// and enters hear of it by their own events. (JUCE's own move waits in its connection's queue
+// until its next request that wants an answer, and that answer takes the events in with it,
+// where they wait for the next event to come.)
+void movePointerOnScreen (juce::Point<int> position);
+
 } // namespace partiva::test

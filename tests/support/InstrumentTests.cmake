@@ -4,6 +4,18 @@ set (PARTIVA_JUCE_TEST_MAIN ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
 # For programs that open windows on the bare X server the tests run on.
 set (PARTIVA_BARE_X_SERVER_ATOMS ${CMAKE_CURRENT_LIST_DIR}/BareXServerAtoms.cpp)
 
+# The tests' reader of windows on the X server, tests/host/HostWindow.cpp, in a program that
+# lists it among its sources: X11's headers define names that JUCE uses, so it compiles outside
+# the program's batches, and the program links Xlib.
+function (partiva_use_host_window_reader name)
+    set_source_files_properties (${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../host/HostWindow.cpp
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        find_package (X11 REQUIRED)
+        target_link_libraries (${name} PRIVATE X11::X11)
+    endif ()
+endfunction ()
+
 # name: the program; the rest: its sources. The program's main sets up JUCE's message manager.
 function (partiva_add_instrument_test_executable name)
     add_executable (${name} ${ARGN} ${PARTIVA_JUCE_TEST_MAIN})
