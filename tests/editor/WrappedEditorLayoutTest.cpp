@@ -94,6 +94,11 @@ const struct
 // long word and at a line's end.
 TEST (EditorWrapLayout, TheWrappedEditorShowsTextsAsJucesTextEditorDid)
 {
+   #if JUCE_WINDOWS
+    // The fingerprints were taken on Linux; Windows measures and draws text through GDI.
+    GTEST_SKIP() << "the fingerprints are of the Linux build's text";
+   #endif
+
     EditorRig rig;
     auto& e = *rig.editor;
     auto& wrapped = Access::wrappedEditor (e);
