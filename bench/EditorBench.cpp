@@ -3,7 +3,9 @@
 // and the spectrum shown as well), the editor in a window left alone for a while, the audio
 // callback with no voice sounding, as the editor's views leave it, and one frame of the spectrum
 // view with a note of 40 sawtooth layers, painted with JUCE's software renderer at the view's
-// typical size. Needs an X display (tests/editor/with-display.sh).
+// typical size. And the script editors with the longest texts the processor keeps: opening the
+// editor from a host state, switching wrap mode, and one typed key, each with what it paints.
+// Needs an X display (tests/editor/with-display.sh).
 
 #include "editor/Editor.h"
 #include "editor/EditorTestAccess.h"
@@ -65,6 +67,190 @@ void BM_TimerIdleSpectrumShown (benchmark::State& state) { timerTick (state, Sho
 BENCHMARK (BM_TimerIdleNothingShown);
 BENCHMARK (BM_TimerIdleOverviewShown);
 BENCHMARK (BM_TimerIdleSpectrumShown);
+
+//============================================================================== long scripts
+// The script file limit, in bytes: the longest text a host state brings into the editor.
+constexpr int longestScript = 1024 * 1024;
+
+enum class Text
+{
+    oneLine,    // one line without a blank: JUCE's text editor splits it into rows itself
+    script,     // a script of ordinary lines, up to the given size
+    shortLines, // the given number of 6-character lines
+};
+
+juce::String makeText (Text kind, int size)
+{
+    if (kind == Text::oneLine)
+        return juce::String::repeatedString ("abcdefghij", size / 10 + 1).substring (0, size);
+
+    if (kind == Text::shortLines)
+        return juce::String::repeatedString ("x = 1\n", size);
+
+    const juce::String piece ("def gain(index):\n    return 0.25 * (1 + sin(ltime * index)) # a comment\n");
+    return juce::String::repeatedString (piece, size / piece.length() + 1).substring (0, size);
+}
+
+// A processor restored from a host state with this draft text and wrap setting, as a host
+// restores a session before the person opens the instrument.
+std::unique_ptr<Processor> processorWithDraft (const juce::String& draft, bool wrap)
+{
+    Processor source;
+    source.setDraftText (draft);
+    source.wrapCode = wrap;
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    auto processor = std::make_unique<Processor>();
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    return processor;
+}
+
+juce::TextEditor& wrapped (Editor& e) { return EditorTestAccess::wrappedEditor (e); }
+juce::CodeEditorComponent& code (Editor& e) { return EditorTestAccess::codeEditor (e); }
+
+// What the window draws of the script editor now shown.
+void paintScriptEditor (Editor& e)
+{
+    auto& shown = wrapped (e).isVisible() ? static_cast<juce::Component&> (wrapped (e)) : code (e);
+    benchmark::DoNotOptimize (shown.createComponentSnapshot (shown.getLocalBounds()));
+}
+
+void openEditor (benchmark::State& state, Text kind)
+{
+    const auto processor = processorWithDraft (makeText (kind, (int) state.range (0)), true);
+
+    for (auto _ : state)
+    {
+        auto editor = std::make_unique<Editor> (*processor);
+        // JUCE's VST3 wrapper lays a new editor out at 1 x 1 before its real size.
+        editor->setSize (1, 1);
+        editor->setSize (Editor::initialWidth, Editor::initialHeight);
+        paintScriptEditor (*editor);
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenWrappedOneLine (benchmark::State& state) { openEditor (state, Text::oneLine); }
+void BM_OpenWrappedScript (benchmark::State& state) { openEditor (state, Text::script); }
+void BM_OpenWrappedShortLines (benchmark::State& state) { openEditor (state, Text::shortLines); }
+
+BENCHMARK (BM_OpenWrappedOneLine)->Arg (16000)->Arg (32000)->Arg (64000)->Arg (200000)->Arg (longestScript)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_OpenWrappedScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_OpenWrappedShortLines)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+// An editor on the desktop with the text; the script editor now shown has the keyboard focus.
+struct ShownEditor
+{
+    ShownEditor (Text kind, int size, bool wrap)
+        : processor (processorWithDraft (makeText (kind, size), wrap)), editor (std::make_unique<Editor> (*processor))
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        test::dispatchPendingMessages();
+    }
+
+    ~ShownEditor() { editor.reset(); }
+
+    void clickWrap()
+    {
+        auto& button = EditorTestAccess::wrapButton (*editor);
+        button.setToggleState (! button.getToggleState(), juce::sendNotification);
+    }
+
+    std::unique_ptr<Processor> processor;
+    std::unique_ptr<Editor> editor;
+};
+
+void switchWrap (benchmark::State& state, Text kind, bool on)
+{
+    ShownEditor shown (kind, (int) state.range (0), ! on);
+
+    for (auto _ : state)
+    {
+        shown.clickWrap();
+        paintScriptEditor (*shown.editor);
+
+        state.PauseTiming();
+        shown.clickWrap();
+
+        // The wrapped editor has not shown this text yet, as after an edit in the code editor.
+        if (on)
+            wrapped (*shown.editor).setText ({}, false);
+
+        state.ResumeTiming();
+    }
+}
+
+void BM_WrapOnOneLine (benchmark::State& state) { switchWrap (state, Text::oneLine, true); }
+void BM_WrapOffOneLine (benchmark::State& state) { switchWrap (state, Text::oneLine, false); }
+void BM_WrapOnScript (benchmark::State& state) { switchWrap (state, Text::script, true); }
+void BM_WrapOffScript (benchmark::State& state) { switchWrap (state, Text::script, false); }
+void BM_WrapOnShortLines (benchmark::State& state) { switchWrap (state, Text::shortLines, true); }
+
+BENCHMARK (BM_WrapOnOneLine)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WrapOffOneLine)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WrapOnScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WrapOffScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WrapOnShortLines)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+enum class Where
+{
+    start,
+    end
+};
+
+// One character typed as the window delivers it: to the focused script editor's key listener
+// (the editor) and then to the script editor itself; then the messages it posts (the wrapped
+// editor's change notice, which keeps the two editors in step) and the repaint.
+void typeKey (benchmark::State& state, Text kind, bool wrap, Where where)
+{
+    ShownEditor shown (kind, (int) state.range (0), wrap);
+    auto& e = *shown.editor;
+    const auto length = EditorTestAccess::scriptDocument (e).getNumCharacters();
+    const auto caret = where == Where::start ? 0 : length;
+
+    if (wrap)
+        wrapped (e).setCaretPosition (caret);
+    else
+        code (e).moveCaretTo (juce::CodeDocument::Position (EditorTestAccess::scriptDocument (e), caret), false);
+
+    auto& target = wrap ? static_cast<juce::Component&> (wrapped (e)) : code (e);
+    target.grabKeyboardFocus();
+    const juce::KeyPress key ('y', {}, 'y');
+
+    for (auto _ : state)
+    {
+        if (! e.keyPressed (key, &target))
+            target.keyPressed (key);
+
+        test::dispatchPendingMessages();
+        paintScriptEditor (e);
+    }
+
+    if (EditorTestAccess::scriptDocument (e).getNumCharacters() <= length)
+        state.SkipWithError ("the key did not reach the script");
+}
+
+void BM_KeyWrappedOneLineEnd (benchmark::State& state) { typeKey (state, Text::oneLine, true, Where::end); }
+void BM_KeyWrappedOneLineStart (benchmark::State& state) { typeKey (state, Text::oneLine, true, Where::start); }
+void BM_KeyWrappedScriptStart (benchmark::State& state) { typeKey (state, Text::script, true, Where::start); }
+void BM_KeyWrappedShortLinesStart (benchmark::State& state) { typeKey (state, Text::shortLines, true, Where::start); }
+void BM_KeyCodeOneLineEnd (benchmark::State& state) { typeKey (state, Text::oneLine, false, Where::end); }
+void BM_KeyCodeScriptStart (benchmark::State& state) { typeKey (state, Text::script, false, Where::start); }
+void BM_KeyCodeShortLinesStart (benchmark::State& state) { typeKey (state, Text::shortLines, false, Where::start); }
+
+BENCHMARK (BM_KeyWrappedOneLineEnd)->Arg (32000)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyWrappedOneLineStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyWrappedScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyWrappedShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyCodeOneLineEnd)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyCodeScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyCodeShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 // CPU time in seconds of one clock: the process's or the calling thread's.
 double cpuSeconds (clockid_t clock)

@@ -58,9 +58,12 @@ Editor::Editor (Processor& processor)
     if (processorRef.isScriptActive())
         setStatus ("Script active.", false);
 
+    // The script editors get their size before the refresh brings their text: JUCE's text editor
+    // wraps whatever it holds at its width, and at no width a long line becomes one row per
+    // character.
+    setSize (initialWidth, initialHeight);
     refreshFromProcessor();
 
-    setSize (initialWidth, initialHeight);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     startTimerHz (timerHz);
 }
@@ -196,10 +199,6 @@ void Editor::setUpWaveformControls()
 void Editor::setUpScriptEditors()
 {
     scriptDocument.setNewLineCharacters ("\n");
-    scriptDocument.replaceAllContent (processorRef.getDraftText());
-    // Undo must not take the loaded script away again.
-    scriptDocument.clearUndoHistory();
-    scriptDocument.addListener (this);
 
     codeEditor.setFont (codeFont (codeHeight));
     codeEditor.setTabSize (indentWidth, true);
@@ -211,6 +210,11 @@ void Editor::setUpScriptEditors()
     codeEditor.setColour (juce::CodeEditorComponent::lineNumberTextId, palette::mutedText);
     codeEditor.setColour (juce::CodeEditorComponent::highlightColourId, textSelectionColour());
     codeEditor.setTitle ("Stack script");
+
+    // The text comes with the first refresh (which also clears the undo history, so that undo
+    // cannot take the loaded script away again), after the code editor's settings and the
+    // editor's size: each of them made it read its visible lines again, for a long line a while.
+    scriptDocument.addListener (this);
 
     codeViewButton.setTitle ("Show code only");
     codeViewButton.setTooltip ("Expand the script editor");

@@ -273,7 +273,18 @@ void Editor::layoutScriptPanel()
 
     inner.removeFromBottom (gapAboveBottomRow);
     codeEditor.setBounds (inner);
-    wrappedEditor.setBounds (inner);
+
+    // Below the window's limits the panel may have no width at all (JUCE's VST3 wrapper lays a new
+    // editor out at 1 x 1). JUCE's text editor wraps its whole text again at each new width (one
+    // row per character at a pixel's width), also when its scroll bar goes for want of height,
+    // so the wrapped editor then keeps its bounds (at least the width it has at the limits): the
+    // window shows no more of it than fits.
+    constexpr int minimumWrappedWidth = minimumScriptWidth - 2 * scriptPanelInset;
+
+    if (inner.getWidth() >= minimumWrappedWidth)
+        wrappedEditor.setBounds (inner);
+    else
+        wrappedEditor.setBounds (wrappedEditor.getBounds().withWidth (juce::jmax (minimumWrappedWidth, wrappedEditor.getWidth())));
 }
 
 void Editor::setCodeOnly (bool on)

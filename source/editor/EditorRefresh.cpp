@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include "ScriptTextEdit.h"
 #include "processor/ParameterLayout.h"
 
 namespace partiva
@@ -76,7 +77,7 @@ void Editor::refreshFromProcessor()
     // Only a different text is written, so the caret, selection and undo history of a user who
     // is typing survive refreshes.
     const auto text = processorRef.getDraftText();
-    if (scriptDocument.getAllContent() != text)
+    if (! sameText (scriptDocument.getAllContent(), text))
     {
         const juce::ScopedValueSetter<bool> guard (syncingDocument, true);
         scriptDocument.replaceAllContent (text);

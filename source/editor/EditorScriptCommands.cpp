@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "Palette.h"
+#include "ScriptTextEdit.h"
 
 #include <limits>
 #include <optional>
@@ -135,16 +136,19 @@ void Editor::syncWrappedText()
         return;
 
     const auto text = wrappedEditor.getText();
-    if (text == scriptDocument.getAllContent())
+    const auto current = scriptDocument.getAllContent();
+    if (sameText (text, current))
         return;
+
+    juce::String edited;
 
     {
         // Applied as ordinary undoable edits; the listener stays silent meanwhile.
         const juce::ScopedValueSetter<bool> guard (syncingDocument, true);
-        scriptDocument.applyChanges (text);
+        edited = applyEditedText (scriptDocument, current, text);
     }
 
-    processorRef.setDraftText (scriptDocument.getAllContent());
+    processorRef.setDraftText (edited);
 }
 
 } // namespace partiva

@@ -55,7 +55,8 @@ public:
     bool reseed (std::uint32_t seed, juce::String& error);
     // Leaves the patch without a script; the parameters keep their values.
     void detachScript();
-    // Keeps the editor's script text (saved in the host state); no version change.
+    // Keeps the editor's script text (saved in the host state), unless it is longer than a script
+    // file may be (maxScriptTextBytes); no version change.
     void setDraftText (const juce::String& text);
     // Keeps the editor's wrap setting (saved in the host state); no version change.
     void setWrapCode (bool wrap);

@@ -5,6 +5,7 @@
 #include "ScriptCheck.h"
 #include "StateNumbers.h"
 #include "StateWaveCodec.h"
+#include "StateXml.h"
 #include "engine/PartialTableBuilder.h"
 
 #include <cmath>
@@ -252,10 +253,16 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
             pushFormulaValues (program->script, program->seed, layerCount);
     }
 
+    // A draft longer than a script file may be is not read, as such a file is not; the rest of
+    // the session's patch is, and the draft is then the applied text, as without a draft.
+    auto draft = asPreset ? applied : element.getChildElementAllSubText (draftTag, applied);
+
+    if (! fitsScriptTextLimit (draft))
+        draft = applied;
+
     bool changed = false;
 
     {
-        const auto draft = asPreset ? applied : element.getChildElementAllSubText (draftTag, applied);
         const std::lock_guard<std::mutex> lock (programLock);
         changed = asPreset && patchDiffers (*program, loadedWaveforms, applied, draft);
         appliedText = applied;

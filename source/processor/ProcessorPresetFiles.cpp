@@ -12,7 +12,6 @@ namespace partiva
 
 namespace
 {
-    constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
     constexpr const char* scriptFileExtension = "partiva-py";
 
     juce::String couldNotRead (const juce::File& file)
@@ -34,7 +33,7 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
     {
         juce::FileInputStream in (file);
 
-        if (! in.openedOk() || in.getTotalLength() > maxPresetFileBytes)
+        if (! in.openedOk() || in.getTotalLength() > maxScriptTextBytes)
         {
             error = couldNotRead (file);
             return false;
@@ -43,9 +42,9 @@ bool Processor::loadPresetFile (const juce::File& file, juce::String& error)
         // The file may grow between the length and the read, so the limit applies to what is
         // read: one byte more than allowed shows that the file is too large.
         juce::MemoryBlock bytes;
-        in.readIntoMemoryBlock (bytes, maxPresetFileBytes + 1);
+        in.readIntoMemoryBlock (bytes, maxScriptTextBytes + 1);
 
-        if (in.getStatus().failed() || (juce::int64) bytes.getSize() > maxPresetFileBytes
+        if (in.getStatus().failed() || (juce::int64) bytes.getSize() > maxScriptTextBytes
             || ! textFromOutsideBytes (bytes.getData(), bytes.getSize(), text))
         {
             error = couldNotRead (file);

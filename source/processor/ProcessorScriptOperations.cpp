@@ -5,6 +5,7 @@
 #include "ParameterLayout.h"
 #include "ScriptCheck.h"
 #include "StateWaveCodec.h"
+#include "StateXml.h"
 #include "engine/PartialTableBuilder.h"
 #include "script/Interpreter.h"
 
@@ -235,6 +236,10 @@ void Processor::detachScript()
 
 void Processor::setDraftText (const juce::String& text)
 {
+    // What the host state's reader would not take back is not kept: the draft stays as it was.
+    if (! fitsScriptTextLimit (text))
+        return;
+
     {
         const std::lock_guard<std::mutex> lock (programLock);
 

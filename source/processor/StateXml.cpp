@@ -10,6 +10,11 @@
 namespace partiva
 {
 
+bool fitsScriptTextLimit (const juce::String& text) noexcept
+{
+    return (juce::int64) std::strlen (text.toRawUTF8()) <= maxScriptTextBytes;
+}
+
 bool textFromOutsideBytes (const void* data, size_t size, juce::String& text)
 {
     const auto* bytes = static_cast<const juce::uint8*> (data);

@@ -21,6 +21,14 @@ constexpr int maxStateElementOpenings = 1024;
 // is refused too (by parseStateXml, see StateMarkupScan.h).
 constexpr int maxStateElementAttributes = 16;
 
+// The longest script text, in UTF-8 bytes, that the processor reads or keeps: preset and script
+// files are read up to this size, and so is the editor's draft text, which travels in the host
+// state. The editor opens and edits texts up to this size within its time for a key.
+constexpr juce::int64 maxScriptTextBytes = 1024 * 1024;
+
+// Whether a text is no longer than that (counted without decoding it).
+bool fitsScriptTextLimit (const juce::String& text) noexcept;
+
 // Turns outside bytes into text. JUCE's string iteration trusts UTF-8 lead bytes and would step
 // over the terminator of a malformed sequence, so only valid UTF-8 (or text behind a UTF-16
 // byte-order mark, which JUCE decodes itself) is accepted; false leaves text untouched.

@@ -264,6 +264,61 @@ TEST_F (PatchStateTest, HostStateTakesDraftAndWrapFromTheElement)
     EXPECT_TRUE (processor->wrapCode);
 }
 
+// Drafts are read up to the script files' limit, counted in UTF-8 bytes; a longer one is not
+// read, and everything else of the session's patch is.
+TEST_F (PatchStateTest, HostStateReadsADraftUpToTheScriptFileLimit)
+{
+    const juce::String twoByteLetter = juce::String::fromUTF8 ("\xc3\xa4");
+    const struct
+    {
+        const char* what;
+        juce::String draft;
+        bool kept;
+    } cases[] = {
+        { "exactly the limit", juce::String::repeatedString ("x", (int) maxScriptTextBytes), true },
+        { "the limit in two-byte letters", juce::String::repeatedString (twoByteLetter, (int) maxScriptTextBytes / 2), true },
+        { "a byte more", juce::String::repeatedString ("x", (int) maxScriptTextBytes) + "y", false },
+        { "a letter more", juce::String::repeatedString (twoByteLetter, (int) maxScriptTextBytes / 2) + twoByteLetter, false },
+        { "eight times the limit", juce::String::repeatedString ("draft ", 8 * (int) maxScriptTextBytes / 6), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor = std::make_unique<Processor>();
+        processor->setDraftText ("the draft before");
+        const auto version = processor->stateVersion.load();
+
+        const auto state = StateBuilder (3).attribute ("seed", "99").attribute ("wrapCode", "1").complete().draft (c.draft).state;
+        const auto block = hostState (*state);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_EQ (processor->getDraftText(), c.kept ? c.draft : juce::String ("layers = 2\n")); // else the applied text
+        EXPECT_EQ (processor->stateVersion.load(), version + 1);
+        EXPECT_EQ (processor->getSeed(), 99u);
+        EXPECT_TRUE (processor->wrapCode);
+        EXPECT_EQ (appliedTextOf (*processor), "layers = 2\n");
+        EXPECT_EQ (plainValue (*processor, "layer1_gain"), 0.5f);
+    }
+}
+
+// The editor's draft is kept only as long as the host state's reader takes it back, so that
+// whatever the processor keeps, its own state restores.
+TEST_F (PatchStateTest, DraftsLongerThanTheLimitAreNotKept)
+{
+    const auto atLimit = juce::String::repeatedString ("y", (int) maxScriptTextBytes);
+    processor->setDraftText (atLimit);
+    EXPECT_EQ (processor->getDraftText(), atLimit);
+    EXPECT_EQ (hostStateReadBackDifference (*processor), juce::String());
+
+    processor->setDraftText (atLimit + "z");
+    EXPECT_EQ (processor->getDraftText(), atLimit);
+
+    processor->setDraftText ("short");
+    EXPECT_EQ (processor->getDraftText(), "short");
+    EXPECT_EQ (hostStateReadBackDifference (*processor), juce::String());
+}
+
 TEST_F (PatchStateTest, PresetStateIgnoresEditorPartsAndPushesFormulaValues)
 {
     processor->wrapCode = true;

@@ -1,0 +1,132 @@
+#include "EditorTestRig.h"
+
+#include <cstdint>
+
+namespace partiva::test
+{
+namespace
+{
+// FNV-1a over a sequence of numbers.
+struct Fingerprint
+{
+    void add (std::int64_t value)
+    {
+        for (int byte = 0; byte < 8; ++byte)
+        {
+            hash ^= (std::uint64_t) ((value >> (8 * byte)) & 0xff);
+            hash *= 0x100000001b3ull;
+        }
+    }
+
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+};
+
+// Everything the wrapped editor shows of its text and where it puts the caret and a click: the
+// size of the text, the caret's place at each character, the character under points spread over
+// the view, and the view's pixels, at the top and scrolled to the end.
+std::uint64_t layoutOf (juce::TextEditor& wrapped)
+{
+    Fingerprint f;
+    f.add (wrapped.getTextWidth());
+    f.add (wrapped.getTextHeight());
+
+    for (int i = 0; i <= wrapped.getTotalNumChars(); ++i)
+    {
+        const auto caret = wrapped.getCaretRectangleForCharIndex (i);
+        f.add (caret.getX());
+        f.add (caret.getY());
+        f.add (caret.getHeight());
+    }
+
+    const auto addView = [&]
+    {
+        for (int y = 0; y < wrapped.getHeight(); y += 7)
+            for (int x = 0; x < wrapped.getWidth(); x += 9)
+                f.add (wrapped.getTextIndexAt (x, y));
+
+        const auto image = wrapped.createComponentSnapshot (wrapped.getLocalBounds());
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                f.add ((std::int64_t) pixels.getPixelColour (x, y).getARGB());
+    };
+
+    wrapped.setCaretPosition (0);
+    addView();
+    wrapped.moveCaretToEnd();
+    addView();
+    return f.hash;
+}
+
+juce::String longWord (int length)
+{
+    return juce::String::repeatedString ("abcdefghij", length / 10 + 1).substring (0, length);
+}
+
+const juce::String tabs = "def gain(index):\n\treturn\t0.5 *\t\tindex\n\t\t# a\ttab\tat\tevery\tword\n\n\tx\n";
+const juce::String prose =
+    juce::String::repeatedString ("# the wrapped editor breaks lines between words,  and keeps   runs of blanks\n", 3);
+const juce::String letters = juce::String::fromUTF8 ("# caf\xc3\xa9 \xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80 na\xc3\xafve\n");
+
+// The texts and what JUCE 7.0.5's own text editor showed of them in the editor's wrapped view,
+// before it was changed to lay long texts out in linear time.
+const struct
+{
+    const char* what;
+    juce::String text;
+    std::uint64_t layout;
+} texts[] = {
+    { "a word wider than the view", "x = " + longWord (300) + " # end\n", 1746366112225554301ull },
+    { "a word of many rows between short ones", "layers = 2\n" + longWord (5000) + "\nx = 1 " + longWord (700) + " y\n",
+      11300768976660617736ull },
+    { "tabs", tabs, 7233633477011193572ull },
+    { "prose with runs of blanks", prose, 6827065760190362051ull },
+    { "letters of two to four bytes", letters + letters, 13691100531403963025ull },
+    { "mixed lines, taller than the view",
+      juce::String::repeatedString (tabs + prose + "x = " + longWord (130) + "\n" + letters + "\n\n", 12), 819357808153697958ull },
+    { "lines ending in blanks", "a   \n    \nb " + longWord (90) + "     \n", 792185416691879310ull },
+};
+} // namespace
+
+// The wrapped editor lays out and draws ordinary texts, long words, tabs and mixed lines exactly
+// as JUCE's text editor did before its long-text changes, also after a character typed inside a
+// long word and at a line's end.
+TEST (EditorWrapLayout, TheWrappedEditorShowsTextsAsJucesTextEditorDid)
+{
+   #if JUCE_WINDOWS
+    // The fingerprints were taken on Linux; Windows measures and draws text through GDI.
+    GTEST_SKIP() << "the fingerprints are of the Linux build's text";
+   #endif
+
+    EditorRig rig;
+    auto& e = *rig.editor;
+    auto& wrapped = Access::wrappedEditor (e);
+    click (Access::wrapButton (e));
+    ASSERT_TRUE (wrapped.isVisible());
+
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE (t.what);
+        wrapped.setText (t.text, true);
+        dispatchPendingMessages();
+        ASSERT_EQ (rig.script(), t.text);
+
+        Fingerprint shown;
+        shown.add ((std::int64_t) layoutOf (wrapped));
+
+        // Typed inside the text's longest word, and at the end of its first line.
+        const auto middle = t.text.indexOf (longWord (60));
+        wrapped.setCaretPosition (middle >= 0 ? middle + 30 : t.text.length() / 2);
+        wrapped.insertTextAtCaret ("Q");
+        shown.add ((std::int64_t) layoutOf (wrapped));
+
+        wrapped.setCaretPosition (wrapped.getText().indexOfChar ('\n'));
+        wrapped.insertTextAtCaret ("  z");
+        shown.add ((std::int64_t) layoutOf (wrapped));
+
+        EXPECT_EQ (shown.hash, t.layout);
+    }
+}
+
+} // namespace partiva::test
