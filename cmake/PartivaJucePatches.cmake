@@ -106,7 +106,9 @@ function (partiva_patch_juce)
     # the message thread needlessly: on Linux at the display's refresh rate, at 10 to 50 Hz for
     # the mouse poll while the mouse is still outside the program's windows, for every text
     # field's hidden caret, for the tooltip window while the mouse is elsewhere, and with a round
-    # trip to the X server at every isShowing() of one of its components. The text editor (the
+    # trip to the X server at every isShowing() of one of its components. A window closed soon
+    # after its first paint removes its shared-memory image before the X server attached it, and
+    # the server's error ends a process that keeps Xlib's handler. The text editor (the
     # wrapped script editor) spent time on long words and long texts that grew with the square of
     # their length, and walked the whole text several times a key.
     partiva_patch_juce_module (juce_gui_basics
@@ -114,7 +116,8 @@ function (partiva_patch_juce)
         PATCHES focus-gain-keeps-clicked-focus.patch win32-repaint-without-vblank-wait.patch
                 linux-vblank-timer-only-while-needed.patch desktop-mouse-poll-rests-when-still.patch
                 caret-blinks-only-with-focus.patch tooltip-timer-stops-away-from-windows.patch
-                linux-minimised-state-read-once.patch text-editor-long-texts.patch)
+                linux-minimised-state-read-once.patch xshm-image-synced-before-removal.patch
+                text-editor-long-texts.patch)
 
     # The code editor read and drew long lines again for every resize and every paint.
     partiva_patch_juce_module (juce_gui_extra

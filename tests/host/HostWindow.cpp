@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include "support/MessageLoop.h"
+
 #if JUCE_LINUX
  // After JUCE's headers: X11's define names (KeyPress, None, Bool) that JUCE's use. This file
  // therefore compiles on its own, outside the test program's batches.
@@ -175,6 +177,41 @@ void movePointerOnScreen (juce::Point<int> position)
    #endif
 
     juce::Desktop::setMousePosition (position);
+}
+
+#if JUCE_LINUX
+namespace
+{
+int xErrorCount = 0;
+
+int countXError (::Display*, XErrorEvent*)
+{
+    ++xErrorCount;
+    return 0;
+}
+} // namespace
+#endif
+
+int xErrorsDuring (const std::function<void()>& action, int millisecondsAfter)
+{
+   #if JUCE_LINUX
+    xErrorCount = 0;
+    const auto previous = XSetErrorHandler (countXError);
+    action();
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) millisecondsAfter;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (5);
+    }
+
+    XSetErrorHandler (previous);
+    return xErrorCount;
+   #else
+    action();
+    return 0;
+   #endif
 }
 
 } // namespace partiva::test

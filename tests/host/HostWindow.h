@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace partiva::test
 {
 
@@ -27,5 +29,11 @@ bool setIconicOnScreen (juce::ComponentPeer& peer, bool iconic);
 // until its next request that wants an answer, and that answer takes the events in with it,
 // where they wait for the next event to come.)
 void movePointerOnScreen (juce::Point<int> position);
+
+// Runs the action with an X error handler that counts the errors of every connection of the
+// process (JUCE's included, whose errors arrive as its messages are handled for the given time
+// afterwards); 0 where there is no X display. Outside a JUCEApplication, JUCE keeps Xlib's own
+// handler, which ends the process at the first error.
+int xErrorsDuring (const std::function<void()>& action, int millisecondsAfter);
 
 } // namespace partiva::test
