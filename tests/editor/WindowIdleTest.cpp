@@ -243,6 +243,12 @@ TEST (WindowIdle, TheMousePollRestsWhileThePointerIsStillElsewhere)
 // timer used to ask where the mouse was eight times a second for as long as the window existed.
 TEST (WindowIdle, ATooltipAppearsAfterThePointerCameBackFromElsewhere)
 {
+   #if JUCE_WINDOWS
+    // Under Wine the moved pointer and the foreground window reach the program too late and too
+    // unevenly on a loaded machine for a tip's timing to be tried; the X11 build tries it.
+    GTEST_SKIP() << "the pointer and the foreground as X11 gives them";
+   #endif
+
     struct TipArea : juce::Component, juce::SettableTooltipClient
     {
     };
