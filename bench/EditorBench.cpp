@@ -10,8 +10,8 @@
 #include "editor/Editor.h"
 #include "editor/EditorTestAccess.h"
 #include "editor/Palette.h"
+#include "editor/PartialsView.h"
 #include "editor/RepaintRecorder.h"
-#include "editor/SpectrumView.h"
 #include "processor/Processor.h"
 #include "support/MessageLoop.h"
 
@@ -404,7 +404,7 @@ struct SpectrumFrame
 {
     juce::Component parent;
     RepaintRecorder* repaints = new RepaintRecorder (parent);
-    SpectrumView view;
+    PartialsView view;
     juce::Image image { juce::Image::ARGB, 248, 565, true, juce::SoftwareImageType() };
 
     SpectrumFrame()
@@ -496,7 +496,7 @@ void BM_SpectrumRepaintFortyLayers (benchmark::State& state)
 void BM_SpectrumSetDataFortyLayers (benchmark::State& state)
 {
     const auto snapshots = fortyLayerSawNote();
-    SpectrumView view;
+    PartialsView view;
     view.setSize (248, 565);
     size_t next = 0;
 

@@ -9,6 +9,7 @@
 namespace partiva
 {
 
+// The newest sounding voice as the views draw it: each layer, and the partials of both waveforms.
 struct LayerSnapshot
 {
     float frequency = 0.0f;

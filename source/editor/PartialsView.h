@@ -2,7 +2,7 @@
 
 #include "common/ParameterTable.h"
 #include "common/PartialTables.h"
-#include "common/SpectrumSnapshot.h"
+#include "common/VoiceSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,13 +23,13 @@ struct SpectrumPoint
 
 // The additive partials of the newest sounding voice: level across, logarithmic frequency up,
 // the selected layer drawn over the others. Keeps its own copy of what it shows.
-class SpectrumView : public juce::Component,
+class PartialsView : public juce::Component,
                      public juce::SettableTooltipClient
 {
 public:
     static constexpr int maxPoints = maxLayers * partialCount;
 
-    SpectrumView();
+    PartialsView();
 
     // Recomputes the points from a snapshot and repaints what they changed, nothing when they
     // are as they were; allocates nothing, so the editor may call it on every timer tick.
@@ -83,7 +83,7 @@ private:
     PointRows shownRows {};
     PointRows drawnRows {};
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartialsView)
 };
 
 // The octave number of middle C (MIDI note 60) in the editor's note names: C4.

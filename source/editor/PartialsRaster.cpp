@@ -1,4 +1,4 @@
-#include "SpectrumRaster.h"
+#include "PartialsRaster.h"
 
 #include <algorithm>
 #include <array>
@@ -236,7 +236,7 @@ const juce::uint8* endOf (const juce::Image::BitmapData& pixels) noexcept
 
 // A dot's colour as the sixteen bytes of whole pixels of either format, in the 16-bit lanes
 // of their even and odd bytes.
-struct SpectrumRaster::DotColour
+struct PartialsRaster::DotColour
 {
     juce::PixelARGB pixel;
     alignas (16) std::array<juce::uint16, 8> rgbEven {}, rgbOdd {}, argbEven {}, argbOdd {};
@@ -266,7 +266,7 @@ struct SpectrumRaster::DotColour
 
 namespace
 {
-using DotColour = SpectrumRaster::DotColour;
+using DotColour = PartialsRaster::DotColour;
 
 // What the software renderer's solid-colour filler does with each pixel and run of an edge
 // table.
@@ -842,14 +842,14 @@ void fillPathWithRenderer (const juce::Image::BitmapData& pixels, const juce::Pa
 }
 } // namespace
 
-SpectrumRaster::SpectrumRaster (juce::Image& target)
+PartialsRaster::PartialsRaster (juce::Image& target)
     : pixels (target, juce::Image::BitmapData::readWrite),
       rgb (target.getFormat() == juce::Image::RGB)
 {
     jassert ((rgb && pixels.pixelStride == 3) || (target.getFormat() == juce::Image::ARGB && pixels.pixelStride == 4));
 }
 
-void SpectrumRaster::drawLine (juce::Line<float> line, float thickness, juce::Colour colour)
+void PartialsRaster::drawLine (juce::Line<float> line, float thickness, juce::Colour colour)
 {
     const auto fill = colour.getPixelARGB();
 
@@ -878,7 +878,7 @@ void SpectrumRaster::drawLine (juce::Line<float> line, float thickness, juce::Co
     }
 }
 
-void SpectrumRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
+void PartialsRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
 {
     if (area.getWidth() != dotSize || area.getHeight() != dotSize)
     {
@@ -899,9 +899,9 @@ void SpectrumRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
         fillDotFromMask<juce::PixelARGB> (pixels, area, *dotColour);
 }
 
-SpectrumRaster::~SpectrumRaster() = default;
+PartialsRaster::~PartialsRaster() = default;
 
-void SpectrumRaster::fillEllipse (juce::Rectangle<float> area, juce::Colour colour)
+void PartialsRaster::fillEllipse (juce::Rectangle<float> area, juce::Colour colour)
 {
     const auto fill = colour.getPixelARGB();
     std::array<juce::Point<float>, 12> outline;
@@ -916,7 +916,7 @@ void SpectrumRaster::fillEllipse (juce::Rectangle<float> area, juce::Colour colo
 }
 
 // Shapes too big for a ShapeTable: the renderer's own edge table, filled the same way.
-void SpectrumRaster::fillWithRenderer (const juce::Path& path, juce::Colour colour)
+void PartialsRaster::fillWithRenderer (const juce::Path& path, juce::Colour colour)
 {
     if (rgb)
         fillPathWithRenderer<juce::PixelRGB> (pixels, path, colour.getPixelARGB());

@@ -14,12 +14,12 @@ namespace partiva
 // partials drawn that way costs tens of milliseconds. Here each shape gets a table of its own
 // rows, on the stack, and runs of pixels are blended several at a time with the renderer's own
 // integer arithmetic, so every pixel comes out the same.
-class SpectrumRaster
+class PartialsRaster
 {
 public:
     // The image must stay alive and unchanged in size while the raster draws into it.
-    explicit SpectrumRaster (juce::Image& target);
-    ~SpectrumRaster();
+    explicit PartialsRaster (juce::Image& target);
+    ~PartialsRaster();
 
     // As Graphics::drawLine (line, thickness) in that colour.
     void drawLine (juce::Line<float> line, float thickness, juce::Colour colour);
@@ -41,7 +41,7 @@ private:
     std::unique_ptr<DotColour> dotColour;
     juce::Colour lastDotColour;
 
-    JUCE_DECLARE_NON_COPYABLE (SpectrumRaster)
+    JUCE_DECLARE_NON_COPYABLE (PartialsRaster)
 };
 
 } // namespace partiva

@@ -1,6 +1,6 @@
 #include "ComponentTestSupport.h"
 
-#include "editor/SpectrumRaster.h"
+#include "editor/PartialsRaster.h"
 
 #include <cmath>
 #include <functional>
@@ -63,14 +63,14 @@ struct TwoCopies
     {
     }
 
-    void draw (const std::function<void (juce::Graphics&)>& byRenderer, const std::function<void (SpectrumRaster&)>& byRaster)
+    void draw (const std::function<void (juce::Graphics&)>& byRenderer, const std::function<void (PartialsRaster&)>& byRaster)
     {
         {
             juce::Graphics g (rendered);
             byRenderer (g);
         }
 
-        SpectrumRaster raster (rastered);
+        PartialsRaster raster (rastered);
         byRaster (raster);
     }
 
@@ -84,7 +84,7 @@ juce::Colour randomColour (juce::Random& random)
 
 const juce::Image::PixelFormat formats[] { juce::Image::RGB, juce::Image::ARGB };
 
-TEST (SpectrumRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
+TEST (PartialsRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
 {
     struct ShapeCase
     {
@@ -95,7 +95,7 @@ TEST (SpectrumRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
     const auto line = [] (juce::Line<float> l, float thickness, juce::Colour colour, TwoCopies& copies)
     {
         copies.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.drawLine (l, thickness); },
-                     [&] (SpectrumRaster& raster) { raster.drawLine (l, thickness, colour); });
+                     [&] (PartialsRaster& raster) { raster.drawLine (l, thickness, colour); });
     };
 
     const ShapeCase cases[] {
@@ -126,7 +126,7 @@ TEST (SpectrumRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
                                                  size * (0.5f + r.nextFloat()));
               const auto colour = randomColour (r);
               c.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.fillEllipse (area); },
-                      [&] (SpectrumRaster& raster) { raster.fillEllipse (area, colour); });
+                      [&] (PartialsRaster& raster) { raster.fillEllipse (area, colour); });
           } },
     };
 
@@ -148,7 +148,7 @@ TEST (SpectrumRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
     }
 }
 
-TEST (SpectrumRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
+TEST (PartialsRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
 {
     for (const auto format : formats)
     {
@@ -164,7 +164,7 @@ TEST (SpectrumRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
             const juce::Rectangle<float> area (centre.x - 1.5f, centre.y - 1.5f, 3.0f, 3.0f);
             const auto colour = i % 4 == 0 ? randomColour (random) : randomColour (random).withAlpha ((juce::uint8) 255);
             copies.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.fillEllipse (area); },
-                         [&] (SpectrumRaster& raster) { raster.fillDot (area, colour); });
+                         [&] (PartialsRaster& raster) { raster.fillDot (area, colour); });
 
             const auto difference = compare (copies.rendered, copies.rastered);
             ASSERT_LE (difference.largest, 4) << "dot at " << centre.toString();

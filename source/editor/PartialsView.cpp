@@ -1,8 +1,8 @@
-#include "SpectrumView.h"
+#include "PartialsView.h"
 
 #include "Fonts.h"
 #include "Palette.h"
-#include "SpectrumRaster.h"
+#include "PartialsRaster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -71,7 +71,7 @@ bool samePoint (const SpectrumPoint& a, const SpectrumPoint& b) noexcept
 
 // Appends the partials that one layer's band-limited table plays over the points there were,
 // noting whether any differs from the one it replaces; returns the new count.
-int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex, std::array<SpectrumPoint, SpectrumView::maxPoints>& points,
+int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex, std::array<SpectrumPoint, PartialsView::maxPoints>& points,
                        int count, int previousCount, bool& changed) noexcept
 {
     const auto& layer = snapshot.layers[(size_t) layerIndex];
@@ -149,12 +149,12 @@ juce::String frequencyGridLabel (int frequency)
     return frequency < 1000 ? juce::String (frequency) : juce::String (frequency / 1000) + "k";
 }
 
-SpectrumView::SpectrumView()
+PartialsView::PartialsView()
 {
     setTitle ("Additive spectrum");
 }
 
-void SpectrumView::setData (const SpectrumSnapshot& snapshot, int selected)
+void PartialsView::setData (const SpectrumSnapshot& snapshot, int selected)
 {
     const bool noteChanged = snapshot.note != note;
     const bool selectionChanged = selected != selectedLayer;
@@ -199,7 +199,7 @@ void SpectrumView::setData (const SpectrumSnapshot& snapshot, int selected)
     }
 }
 
-void SpectrumView::markPointRows (PointRows& rows) const
+void PartialsView::markPointRows (PointRows& rows) const
 {
     rows.fill (false);
     const auto plot = plotArea();
@@ -227,7 +227,7 @@ void SpectrumView::markPointRows (PointRows& rows) const
     }
 }
 
-void SpectrumView::repaintRows (const PointRows& rows)
+void PartialsView::repaintRows (const PointRows& rows)
 {
     const auto area = pointArea();
     const int rowCount = std::min (area.getHeight(), maxPointRows);
@@ -249,7 +249,7 @@ void SpectrumView::repaintRows (const PointRows& rows)
         repaint (area.getX(), area.getY() + first, area.getWidth(), end - first);
 }
 
-juce::Rectangle<float> SpectrumView::plotArea() const
+juce::Rectangle<float> PartialsView::plotArea() const
 {
     auto area = getLocalBounds().toFloat().reduced (plotMargin);
     area.removeFromLeft ((float) axisLabelWidth);
@@ -258,19 +258,19 @@ juce::Rectangle<float> SpectrumView::plotArea() const
     return area;
 }
 
-juce::Rectangle<int> SpectrumView::pointArea() const
+juce::Rectangle<int> PartialsView::pointArea() const
 {
     // Points lie on the plot; a dot reaches half its size past its point, a stem less.
     return plotArea().expanded (dotDiameter).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
-juce::Point<float> SpectrumView::pointPosition (const SpectrumPoint& point) const
+juce::Point<float> PartialsView::pointPosition (const SpectrumPoint& point) const
 {
     const auto plot = plotArea();
     return { levelX (point.decibels, plot), frequencyY (point.frequency, plot) };
 }
 
-void SpectrumView::updateTooltip (juce::Point<float> position)
+void PartialsView::updateTooltip (juce::Point<float> position)
 {
     int nearest = -1;
     float nearestDistance = tooltipRadius;
@@ -299,12 +299,12 @@ void SpectrumView::updateTooltip (juce::Point<float> position)
                 + "    " + juce::String (point.frequency, 1) + " Hz    " + juce::String (point.decibels, 1) + " dB");
 }
 
-void SpectrumView::mouseMove (const juce::MouseEvent& event)
+void PartialsView::mouseMove (const juce::MouseEvent& event)
 {
     updateTooltip (event.position);
 }
 
-void SpectrumView::paint (juce::Graphics& g)
+void PartialsView::paint (juce::Graphics& g)
 {
     if (plotArea().isEmpty())
         return;
@@ -347,7 +347,7 @@ void SpectrumView::paint (juce::Graphics& g)
     }
 }
 
-void SpectrumView::paintShapes (juce::Graphics& g) const
+void PartialsView::paintShapes (juce::Graphics& g) const
 {
     const auto plot = plotArea();
 
@@ -363,7 +363,7 @@ void SpectrumView::paintShapes (juce::Graphics& g) const
         paintPlayANote (g, plot);
 }
 
-bool SpectrumView::canCopyPicture (juce::Graphics& g) const
+bool PartialsView::canCopyPicture (juce::Graphics& g) const
 {
     // The picture has one pixel per pixel of the view: a scale or a turn would resample it.
     auto& context = g.getInternalContext();
@@ -379,7 +379,7 @@ bool SpectrumView::canCopyPicture (juce::Graphics& g) const
     return true;
 }
 
-std::array<juce::Rectangle<int>, 3> SpectrumView::translucentFrameParts() const
+std::array<juce::Rectangle<int>, 3> PartialsView::translucentFrameParts() const
 {
     // Apart from each other: a pixel drawn twice would blend twice.
     auto bounds = getLocalBounds();
@@ -388,7 +388,7 @@ std::array<juce::Rectangle<int>, 3> SpectrumView::translucentFrameParts() const
     return { top, bottom, bounds.removeFromRight (1) };
 }
 
-void SpectrumView::updatePicture()
+void PartialsView::updatePicture()
 {
     if (picture.getWidth() != getWidth() || picture.getHeight() != getHeight())
     {
@@ -435,7 +435,7 @@ void SpectrumView::updatePicture()
         drawnRows.fill (true);
 
     {
-        SpectrumRaster raster (picture);
+        PartialsRaster raster (picture);
         paintPoints (raster, plot, false);
         paintPoints (raster, plot, true);
     }
@@ -449,7 +449,7 @@ void SpectrumView::updatePicture()
     pointsDrawn = true;
 }
 
-void SpectrumView::paintFrame (juce::Graphics& g) const
+void PartialsView::paintFrame (juce::Graphics& g) const
 {
     const auto frame = getLocalBounds().toFloat().reduced (frameLineInset);
     g.setColour (backgroundColour);
@@ -458,7 +458,7 @@ void SpectrumView::paintFrame (juce::Graphics& g) const
     g.drawRoundedRectangle (frame, spectrumFrameCorner, 1.0f);
 }
 
-void SpectrumView::paintBackground (juce::Graphics& g, juce::Rectangle<float> plot) const
+void PartialsView::paintBackground (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     paintFrame (g);
 
@@ -470,7 +470,7 @@ void SpectrumView::paintBackground (juce::Graphics& g, juce::Rectangle<float> pl
     paintGrid (g, plot);
 }
 
-void SpectrumView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plot) const
+void PartialsView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     g.setColour (labelColour);
     g.setFont (uiFont (labelFontHeight));
@@ -479,7 +479,7 @@ void SpectrumView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plo
     g.drawText ("Play a note", box, juce::Justification::centred, true);
 }
 
-void SpectrumView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
+void PartialsView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     const int top = juce::roundToInt (plot.getY());
     const int bottom = juce::roundToInt (plot.getBottom());
@@ -512,7 +512,7 @@ void SpectrumView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) co
 }
 
 template <typename Painter>
-void SpectrumView::paintPoints (Painter& painter, juce::Rectangle<float> plot, bool selectedPass) const
+void PartialsView::paintPoints (Painter& painter, juce::Rectangle<float> plot, bool selectedPass) const
 {
     const auto& colour = selectedPass ? selectedLayerColour : otherLayerColour;
     const auto fundamentalLine = colour.withAlpha (fundamentalLineAlpha);
