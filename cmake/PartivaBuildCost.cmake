@@ -88,3 +88,16 @@ function (partiva_compile_unchecked_juce_modules_plainly target)
     set_property (SOURCE ${units} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS
         -O1 -g0 -fno-sanitize=all)
 endfunction ()
+
+# In release builds JUCE's widget modules compile at -O2 rather than the -O3 of JUCE's recommended
+# flags: they run no inner loops that -O3 speeds up (the text editors' work on long texts runs
+# fewer instructions at -O2), and juce_gui_basics, the largest unit of the build, compiles in
+# two thirds of the time.
+function (partiva_compile_juce_widgets_at_o2 target)
+    if (NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR PARTIVA_SANITIZE OR PARTIVA_BUILD_FUZZERS)
+        return ()
+    endif ()
+    partiva_juce_module_units (units juce_gui_basics juce_gui_extra)
+    get_target_property (directory ${target} SOURCE_DIR)
+    set_property (SOURCE ${units} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -O2)
+endfunction ()
