@@ -49,9 +49,10 @@ endfunction ()
 # Test programs build with -O1 and in batches of 16 sources: the code under test is compiled in
 # source/ and keeps its full optimisation, while the programs around it compile markedly faster,
 # most of a source's time going into the headers it reads. The VST3 host test's own copy of JUCE,
-# the host side that loads the built plug-in and shows its window, compiles without optimisation:
-# a third faster again, and its tests take as long. Runs deferred, once every test program of the
-# folders exists.
+# the host side that loads the built plug-in and shows its window, compiles at -O1 as well, and
+# on Linux without optimisation: a third faster again, with tests that take as long. (MinGW's
+# linker takes minutes over the unoptimised objects.) Runs deferred, once every test program of
+# the folders exists.
 add_library (partiva_test_program_options INTERFACE)
 # Linked after every other library, so that it comes after the -O3 of JUCE's recommended flags.
 target_compile_options (partiva_test_program_options INTERFACE -O1)
@@ -68,7 +69,8 @@ function (partiva_build_test_programs_lighter)
             endif ()
         endforeach ()
         # JUCE's module units, which the host test compiles itself; they stay out of the batches.
-        set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -O0)
+        set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS
+            $<IF:$<BOOL:${WIN32}>,-O1,-O0>)
     endforeach ()
 endfunction ()
 
