@@ -24,9 +24,14 @@ endfunction ()
 # (PARTIVA_UNITY_BUILD=OFF compiles them one by one, for quicker rebuilds of a single file).
 option (PARTIVA_UNITY_BUILD "Compile the project's own sources in batches" ON)
 
+# An optional second argument gives the number of sources per batch (8 by default).
 function (partiva_compile_in_batches target)
+    set (batchSize 8)
+    if (ARGC GREATER 1)
+        set (batchSize ${ARGV1})
+    endif ()
     if (PARTIVA_UNITY_BUILD)
-        set_target_properties (${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties (${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batchSize})
     endif ()
 endfunction ()
 
@@ -41,9 +46,12 @@ function (partiva_compile_own_sources_in_batches target)
     set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -w)
 endfunction ()
 
-# Test programs build with -O1 and in batches: the code under test is compiled in source/ and
-# keeps its full optimisation, while the programs around it compile markedly faster. The VST3
-# host test's own copy of JUCE compiles at -O1 as well. Runs deferred, once every test program of
+# Test programs build with -O1 and in batches of 16 sources: the code under test is compiled in
+# source/ and keeps its full optimisation, while the programs around it compile markedly faster,
+# most of a source's time going into the headers it reads. The VST3 host test's own copy of JUCE,
+# the host side that loads the built plug-in and shows its window, compiles at -O1 as well, and
+# on Linux without optimisation: a third faster again, with tests that take as long. (MinGW's
+# linker takes minutes over the unoptimised objects.) Runs deferred, once every test program of
 # the folders exists.
 add_library (partiva_test_program_options INTERFACE)
 # Linked after every other library, so that it comes after the -O3 of JUCE's recommended flags.
@@ -57,11 +65,12 @@ function (partiva_build_test_programs_lighter)
             get_target_property (type ${target} TYPE)
             if (type STREQUAL "EXECUTABLE")
                 target_link_libraries (${target} PRIVATE partiva_test_program_options)
-                partiva_compile_in_batches (${target})
+                partiva_compile_in_batches (${target} 16)
             endif ()
         endforeach ()
-        # JUCE's module units, which the host test compiles itself, stay out of the batches.
-        set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -O1)
+        # JUCE's module units, which the host test compiles itself; they stay out of the batches.
+        set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS
+            $<IF:$<BOOL:${WIN32}>,-O1,-O0>)
     endforeach ()
 endfunction ()
 
@@ -80,4 +89,17 @@ function (partiva_compile_unchecked_juce_modules_plainly target)
     get_target_property (directory ${target} SOURCE_DIR)
     set_property (SOURCE ${units} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS
         -O1 -g0 -fno-sanitize=all)
+endfunction ()
+
+# In release builds JUCE's widget modules compile at -O2 rather than the -O3 of JUCE's recommended
+# flags: they run no inner loops that -O3 speeds up (the text editors' work on long texts runs
+# fewer instructions at -O2), and juce_gui_basics, the largest unit of the build, compiles in
+# two thirds of the time.
+function (partiva_compile_juce_widgets_at_o2 target)
+    if (NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR PARTIVA_SANITIZE OR PARTIVA_BUILD_FUZZERS)
+        return ()
+    endif ()
+    partiva_juce_module_units (units juce_gui_basics juce_gui_extra)
+    get_target_property (directory ${target} SOURCE_DIR)
+    set_property (SOURCE ${units} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -O2)
 endfunction ()

@@ -25,19 +25,39 @@ fuzz() {
     shift 3
     local artifacts="$build/artifacts/$name"
     mkdir -p "$artifacts"
-    echo "--- fuzzing $name"
     "$fuzzer" -max_total_time=60 -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "$@" "$corpus"
 }
 
+# The two fuzzers run side by side, each on a core of its own for its minute; their reports
+# follow one another afterwards.
 cp -R "$PARTIVA_ROOT/fuzz/corpus/compile" "$work/compile"
-fuzz compile "$build/fuzz/partiva_CompileScriptFuzzer" "$work/compile" -max_len=17000
+fuzz compile "$build/fuzz/partiva_CompileScriptFuzzer" "$work/compile" -max_len=17000 \
+    > "$work/compile.log" 2>&1 &
+compilePid=$!
 
 # The state fuzzer's seeds are made from real patches at run time, beside the stored ones. Its
 # inputs may be long from the start: a patch is some 24 KB, and its repeating roads stand for
 # states of up to about a megabyte.
 stateFuzzer="$build/fuzz/state/partiva_StateFuzzer"
-PARTIVA_STATE_FUZZ_SEEDS="$work/state" "$stateFuzzer"
-cp -R "$PARTIVA_ROOT/fuzz/corpus/state/." "$work/state/"
-fuzz state "$stateFuzzer" "$work/state" -max_len=131072 -len_control=0 -rss_limit_mb=2048 \
-    -dict="$PARTIVA_ROOT/fuzz/state/state.dict"
+(
+    PARTIVA_STATE_FUZZ_SEEDS="$work/state" "$stateFuzzer"
+    cp -R "$PARTIVA_ROOT/fuzz/corpus/state/." "$work/state/"
+    fuzz state "$stateFuzzer" "$work/state" -max_len=131072 -len_control=0 -rss_limit_mb=2048 \
+        -dict="$PARTIVA_ROOT/fuzz/state/state.dict"
+) > "$work/state.log" 2>&1 &
+statePid=$!
+
+failed=0
+for run in "compile $compilePid" "state $statePid"; do
+    read -r name pid <<<"$run"
+    status=0
+    wait "$pid" || status=$?
+    echo "--- fuzzing $name"
+    cat "$work/$name.log"
+    if [ "$status" -ne 0 ]; then
+        echo "FAIL: fuzzing $name ended with status $status" >&2
+        failed=1
+    fi
+done
+exit "$failed"
