@@ -119,7 +119,8 @@ function (partiva_patch_juce)
                 linux-minimised-state-read-once.patch xshm-image-synced-before-removal.patch
                 text-editor-long-texts.patch)
 
-    # The code editor read and drew long lines again for every resize and every paint.
+    # The code editor read and drew long lines again for every resize and every paint, and walked
+    # a long line character by character many times for every key.
     partiva_patch_juce_module (juce_gui_extra
         TARGETS juce_gui_extra
         PATCHES code-editor-long-lines.patch)
