@@ -5,6 +5,7 @@
 // edited here, so that what is expected is never worked out the way the editor works it out.
 
 #include "ComponentTestSupport.h"
+#include "editor/Fonts.h"
 #include "editor/ScriptCodeEditor.h"
 #include "editor/ScriptTokeniser.h"
 #include "support/MessageLoop.h"
@@ -262,13 +263,15 @@ std::vector<int> columnsOf (const Chars& line, int tabSize)
     return columns;
 }
 
-// A code editor on its own document, in colours that tell each kind of token apart by the colour
-// channels its glyphs use, on black.
+// A code editor on its own document, in the script editor's font and in colours that tell each
+// kind of token apart by the colour channels its glyphs use, on black. (JUCE's own default code
+// font falls back to a proportional face under Wine, whose glyphs stand at no column.)
 struct CodeView
 {
     explicit CodeView (const Chars& text)
     {
         document.replaceAllContent (stringOf (text));
+        code.setFont (codeFont (14.0f));
         code.setSize (640, 160);
         code.setVisible (true);
 
