@@ -101,6 +101,12 @@ function (partiva_patch_juce)
         TARGETS juce_audio_plugin_client_VST3
         PATCHES vst3-private-data-size.patch)
 
+    # The Windows build's text put the glyphs after a character beyond the BMP, or one the font
+    # lacks, on the wrong characters or a place to the left.
+    partiva_patch_juce_module (juce_graphics
+        TARGETS juce_graphics
+        PATCHES win32-glyph-for-each-character.patch)
+
     # A window's late focus event takes the keyboard focus from the component a click gave it to;
     # under Wine, a Windows window never repaints after its first picture. An idle window wakes
     # the message thread needlessly: on Linux at the display's refresh rate, at 10 to 50 Hz for
@@ -119,7 +125,8 @@ function (partiva_patch_juce)
                 linux-minimised-state-read-once.patch xshm-image-synced-before-removal.patch
                 text-editor-long-texts.patch)
 
-    # The code editor read and drew long lines again for every resize and every paint.
+    # The code editor read and drew long lines again for every resize and every paint, and walked
+    # a long line character by character many times for every key.
     partiva_patch_juce_module (juce_gui_extra
         TARGETS juce_gui_extra
         PATCHES code-editor-long-lines.patch)

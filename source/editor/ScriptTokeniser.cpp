@@ -55,11 +55,22 @@ bool isAsciiDigit (juce::juce_wchar c) noexcept
     return c >= '0' && c <= '9';
 }
 
+// Looked up rather than compared: a long identifier asks for each of its characters.
+constexpr auto identifierCharacters = []
+{
+    std::array<bool, 128> table {};
+
+    for (size_t c = 0; c < table.size(); ++c)
+        table[c] = isIdentifierCharacter ((char) c);
+
+    return table;
+}();
+
 // Wide characters are tested as such: a code point above 127 must not be cut down to a byte
 // that happens to be a letter.
 bool continuesIdentifier (juce::juce_wchar c) noexcept
 {
-    return c < 128 && isIdentifierCharacter ((char) c);
+    return (juce::uint32) c < identifierCharacters.size() && identifierCharacters[(size_t) c];
 }
 
 bool startsIdentifier (juce::juce_wchar c) noexcept
@@ -73,20 +84,51 @@ bool isListed (const std::array<std::string_view, size>& list, std::string_view 
     return std::find (list.begin(), list.end(), word) != list.end();
 }
 
+// Steps back over the character that nextChar has just read.
+void giveBack (juce::CodeDocument::Iterator& source) noexcept
+{
+    // After the document's last character the iterator has no line left to step back in.
+    if (source.isEOF())
+        source = juce::CodeDocument::Iterator (source.toPosition().movedBy (-1));
+    else
+        source.previousChar();
+}
+
+// Reads on while the characters are of the run, handing each to take, and leaves the source at
+// the first character that is not. A run can be a whole long line, read again on every key: one
+// call into the document a character, where peeking at each before reading it cost twice that.
+template <typename IsOfRun, typename Take>
+void readRun (juce::CodeDocument::Iterator& source, IsOfRun isOfRun, Take take) noexcept
+{
+    for (;;)
+    {
+        const auto c = source.nextChar();
+
+        if (! isOfRun (c))
+        {
+            // Nothing was read at the document's end.
+            if (c != 0)
+                giveBack (source);
+
+            return;
+        }
+
+        take (c);
+    }
+}
+
 int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
 {
     std::array<char, longestListedWord> word {};
     int length = 0;
 
-    while (continuesIdentifier (source.peekNextChar()))
+    readRun (source, continuesIdentifier, [&] (juce::juce_wchar c)
     {
-        const auto c = (char) source.nextChar();
-
         if (length < longestListedWord)
-            word[(size_t) length] = c;
+            word[(size_t) length] = (char) c;
 
         ++length;
-    }
+    });
 
     if (length <= longestListedWord)
     {
@@ -107,8 +149,7 @@ int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
 
 void skipDigits (juce::CodeDocument::Iterator& source) noexcept
 {
-    while (isAsciiDigit (source.peekNextChar()))
-        source.skip();
+    readRun (source, isAsciiDigit, [] (juce::juce_wchar) {});
 }
 
 // The digits after the point, then an exponent only when digits follow its sign: '1e' and

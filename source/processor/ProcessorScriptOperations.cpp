@@ -10,6 +10,7 @@
 #include "script/Interpreter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace partiva
 {
@@ -243,7 +244,9 @@ void Processor::setDraftText (const juce::String& text)
     {
         const std::lock_guard<std::mutex> lock (programLock);
 
-        if (text == draftText)
+        // Compared as bytes: String's comparison decodes each character, and every key typed
+        // into a long script brings the whole text here.
+        if (std::strcmp (text.toRawUTF8(), draftText.toRawUTF8()) == 0)
             return;
 
         draftText = text;

@@ -107,6 +107,18 @@ inline bool anyPixelIs (const juce::Image& image, juce::Colour colour, int toler
     return false;
 }
 
+// The first pixel where two images of one size differ, as text, or empty when they are equal.
+inline juce::String firstDifference (const juce::Image& shown, const juce::Image& expected)
+{
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                return "(" + juce::String (x) + ", " + juce::String (y) + ") shows " + shown.getPixelAt (x, y).toDisplayString (true)
+                     + " instead of " + expected.getPixelAt (x, y).toDisplayString (true);
+
+    return {};
+}
+
 // True when nothing at all was painted into the image.
 inline bool isBlank (const juce::Image& image)
 {

@@ -35,18 +35,6 @@ struct ScreenImage : juce::CachedComponentImage
     juce::RectangleList<int> dirty;
 };
 
-// The first pixel where two images of one size differ, as text, or empty when they are equal.
-juce::String firstDifference (const juce::Image& shown, const juce::Image& expected)
-{
-    for (int y = 0; y < expected.getHeight(); ++y)
-        for (int x = 0; x < expected.getWidth(); ++x)
-            if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y))
-                return "(" + juce::String (x) + ", " + juce::String (y) + ") shows " + shown.getPixelAt (x, y).toDisplayString (true)
-                     + " instead of " + expected.getPixelAt (x, y).toDisplayString (true);
-
-    return {};
-}
-
 juce::String longLines (int count)
 {
     juce::String text;
