@@ -1,6 +1,7 @@
 #include "PartialsView.h"
 
 #include "Fonts.h"
+#include "OpaquePictureCopy.h"
 #include "Palette.h"
 #include "PartialsRaster.h"
 
@@ -335,7 +336,7 @@ void PartialsView::paint (juce::Graphics& g)
             g.excludeClipRegion (corners[i]);
 
         g.setOpacity (1.0f);
-        g.drawImageAt (picture, 0, 0);
+        drawOpaquePicture (g, picture);
     }
 
     for (size_t i = 0; i < cornerCount; ++i)
