@@ -1,14 +1,9 @@
 #include "OpaquePictureCopy.h"
 
+#include "CpuFeatures.h"
+
 #include <cstring>
 #include <typeinfo>
-
-#if defined(__GNUC__) && defined(__x86_64__)
- #include <immintrin.h>
- #define PARTIVA_PICTURE_COPY_SSSE3 1
-#else
- #define PARTIVA_PICTURE_COPY_SSSE3 0
-#endif
 
 namespace partiva
 {
@@ -32,19 +27,9 @@ constexpr bool rgbBytesLeadArgb = (int) juce::PixelRGB::indexR == (int) juce::Pi
                                && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
                                && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB && (int) juce::PixelARGB::indexA == 3;
 
-#if PARTIVA_PICTURE_COPY_SSSE3
-bool hasSsse3() noexcept
-{
-    static const bool supported = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("ssse3") != 0;
-    }();
-    return supported;
-}
-
+#if PARTIVA_X86_FEATURES
 // Sixteen pixels at a time: four of them from each twelve bytes, an opaque alpha after each.
-__attribute__ ((target ("ssse3"))) int widenBlocksOf16 (juce::uint8* dest, const juce::uint8* src, int count) noexcept
+PARTIVA_SSSE3_FUNCTION int widenBlocksOf16 (juce::uint8* dest, const juce::uint8* src, int count) noexcept
 {
     const __m128i spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32 ((int) 0xff000000u);
@@ -79,8 +64,8 @@ void copyRow (juce::uint8* dest, bool argbTarget, const juce::uint8* src, int co
 
     if constexpr (rgbBytesLeadArgb)
     {
-       #if PARTIVA_PICTURE_COPY_SSSE3
-        if (hasSsse3())
+       #if PARTIVA_X86_FEATURES
+        if (cpuHasSsse3())
             done = widenBlocksOf16 (dest, src, count);
        #endif
     }

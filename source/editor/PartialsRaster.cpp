@@ -1,5 +1,7 @@
 #include "PartialsRaster.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -14,13 +16,9 @@
  #define PARTIVA_RASTER_SSE2 0
 #endif
 
-// Wider blocks where the processor has AVX2, chosen while running.
-#if defined(__GNUC__) && defined(__x86_64__)
- #include <immintrin.h>
- #define PARTIVA_RASTER_AVX2 1
-#else
- #define PARTIVA_RASTER_AVX2 0
-#endif
+// Wider blocks where the processor has AVX2, dots a row at a time where it has SSSE3.
+#define PARTIVA_RASTER_AVX2 PARTIVA_X86_FEATURES
+#define PARTIVA_RASTER_SSSE3 PARTIVA_X86_FEATURES
 
 namespace partiva
 {
@@ -147,8 +145,6 @@ int blendBlocksOf16 (juce::uint8* bytes, int count, const RunColour& colour, int
 #endif
 
 #if PARTIVA_RASTER_AVX2
-#define PARTIVA_AVX2_FUNCTION __attribute__ ((target ("avx2")))
-
 PARTIVA_AVX2_FUNCTION inline void blendBlockOf32 (juce::uint8* block, __m256i source, __m256i keep) noexcept
 {
     const __m256i lowBytes = _mm256_set1_epi16 (0x00ff);
@@ -187,17 +183,6 @@ PARTIVA_AVX2_FUNCTION int blendBlocksOf32 (juce::uint8* bytes, int count, const 
 
     return done;
 }
-
-// Asked once, on first use: a static initialiser may run before the processor's features are known.
-bool hasAvx2() noexcept
-{
-    static const bool supported = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return supported;
-}
 #endif
 
 // Blends `count` bytes from `bytes`; the image's pixels end at `end`.
@@ -206,7 +191,7 @@ void blendBytes (juce::uint8* bytes, int count, const RunColour& colour, const j
     int done = 0, phase = 0;
 
 #if PARTIVA_RASTER_AVX2
-    if (hasAvx2())
+    if (cpuHasAvx2())
         done = blendBlocksOf32 (bytes, count, colour, phase);
 #endif
 
@@ -628,51 +613,45 @@ bool ellipseOutline (juce::Rectangle<float> area, std::array<juce::Point<float>,
 // Every pixel operation of the solid-colour filler scales the source by some m/256 before
 // blending it: a lone pixel by its level, a run's pixels by their level plus one, a full pixel
 // by 256. A dot, drawn from an edge table, touches each of its pixels once per row, so it is its
-// rows of such multipliers: one per byte of the row's pixels, for sixteen bytes from the first,
-// split into the even and the odd bytes' 16-bit lanes, 0 past the row's pixels.
-struct DotMask
+// rows of such multipliers, one per pixel, 0 past the row's pixels. Thousands of dots pick their
+// masks from thousands at random, so a mask is kept in one cache line, for either pixel format.
+struct alignas (64) DotMask
 {
     // A dot three pixels across touches at most four pixels of a row and five rows.
     static constexpr int maxWidth = 4;
     static constexpr int maxRows = 5;
 
-    struct Row
-    {
-        int y = 0, x = 0, count = 0;
-        alignas (16) std::array<juce::uint16, 8> even {};
-        alignas (16) std::array<juce::uint16, 8> odd {};
-    };
-
-    std::array<Row, maxRows> rows {};
+    std::array<std::array<juce::uint16, maxWidth>, maxRows> multipliers {};
+    // Where each row starts, from the whole pixel the dot is placed at.
+    std::array<juce::int8, maxRows> rowX {}, rowY {};
     int rowCount = 0;
 };
 
+static_assert (sizeof (DotMask) == 64);
+
 // Notes the multipliers of an edge table's iteration instead of drawing them.
-template <typename PixelType>
 struct MaskRecorder
 {
     DotMask& mask;
     int originX, originY;
+    int pixelsInRow = 0;
 
     void setEdgeTableYPos (int y) noexcept
     {
         jassert (mask.rowCount < DotMask::maxRows);
-        mask.rows[(size_t) mask.rowCount++].y = y - originY;
+        mask.rowY[(size_t) mask.rowCount++] = (juce::int8) (y - originY);
+        pixelsInRow = 0;
     }
 
     void add (int x, int multiplier) noexcept
     {
-        auto& row = mask.rows[(size_t) mask.rowCount - 1];
+        const auto row = (size_t) mask.rowCount - 1;
 
-        if (row.count == 0)
-            row.x = x - originX;
+        if (pixelsInRow == 0)
+            mask.rowX[row] = (juce::int8) (x - originX);
 
-        jassert (x - originX == row.x + row.count && row.count < DotMask::maxWidth);
-
-        for (int byte = row.count * (int) sizeof (PixelType); byte < (row.count + 1) * (int) sizeof (PixelType); ++byte)
-            (byte % 2 == 0 ? row.even : row.odd)[(size_t) (byte / 2)] = (juce::uint16) multiplier;
-
-        ++row.count;
+        jassert (x - originX == mask.rowX[row] + pixelsInRow && pixelsInRow < DotMask::maxWidth);
+        mask.multipliers[row][(size_t) pixelsInRow++] = (juce::uint16) multiplier;
     }
 
     void handleEdgeTablePixel (int x, int level) noexcept { add (x, level); }
@@ -686,13 +665,12 @@ struct MaskRecorder
 };
 
 // The view's dots, three pixels across, drawn from masks of the edge table's dot at every
-// 64th of a pixel in x and in y, made once for each pixel format: a dot is placed to the
-// nearest 64th, at most 1/128 of a pixel from where the edge table would have put it, which
-// moves the coverage of its rim pixels by a step or a few of 255.
+// 64th of a pixel in x and in y, made once: a dot is placed to the nearest 64th, at most 1/128
+// of a pixel from where the edge table would have put it, which moves the coverage of its rim
+// pixels by a step or a few of 255.
 constexpr float dotSize = 3.0f;
 constexpr int dotPhases = 64;
 
-template <typename PixelType>
 class DotMasks
 {
 public:
@@ -737,7 +715,7 @@ private:
                 for (size_t i = 0; i < outline.size(); ++i)
                     table.addEdge (outline[i], outline[(i + 1) % outline.size()], ys[i], ys[(i + 1) % outline.size()]);
 
-                MaskRecorder<PixelType> recorder { masks[(size_t) (phaseY * dotPhases + phaseX)], origin, origin };
+                MaskRecorder recorder { masks[(size_t) (phaseY * dotPhases + phaseX)], origin, origin };
                 table.fill (recorder);
             }
         }
@@ -756,6 +734,64 @@ void blendDotPixel (PixelType& pixel, juce::PixelARGB colour, juce::uint32 m) no
                     (juce::uint8) ((colour.getGreen() * m) >> 8), (juce::uint8) ((colour.getBlue() * m) >> 8));
     pixel.blend (scaled);
 }
+
+#if PARTIVA_RASTER_SSSE3
+// Which of a row's four multipliers each 16-bit lane of sixteen bytes from its first pixel
+// takes, the lanes of the even bytes and those of the odd ones: the bytes of the multiplier of
+// the pixel the byte belongs to, none (0) past the fourth pixel.
+template <typename PixelType>
+struct DotLanes
+{
+    static constexpr int stride = (int) sizeof (PixelType);
+
+    static constexpr std::array<juce::int8, 16> pick (int firstByte) noexcept
+    {
+        std::array<juce::int8, 16> control {};
+
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const int pixel = (2 * lane + firstByte) / stride;
+            control[(size_t) (2 * lane)] = (juce::int8) (pixel < DotMask::maxWidth ? 2 * pixel : -1);
+            control[(size_t) (2 * lane + 1)] = (juce::int8) (pixel < DotMask::maxWidth ? 2 * pixel + 1 : -1);
+        }
+
+        return control;
+    }
+
+    alignas (16) static constexpr std::array<juce::int8, 16> even = pick (0);
+    alignas (16) static constexpr std::array<juce::int8, 16> odd = pick (1);
+};
+
+// A whole dot, each row sixteen bytes at once from its first pixel, the bytes past its pixels
+// under a multiplier of 0, which leaves them as they were.
+template <typename PixelType>
+PARTIVA_SSSE3_FUNCTION void blendDotRows (const juce::Image::BitmapData& pixels, int left, int top, const DotMask& mask,
+                                          const DotColour& colour) noexcept
+{
+    const auto load = [] (const auto& lanes) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data())); };
+    const __m128i alpha = _mm_set1_epi16 ((short) colour.pixel.getAlpha());
+    const __m128i full = _mm_set1_epi16 (0x100);
+    const __m128i lowBytes = _mm_set1_epi16 (0x00ff);
+    const __m128i evenSource = load (colour.even<PixelType>()), oddSource = load (colour.odd<PixelType>());
+    const __m128i evenLanes = load (DotLanes<PixelType>::even), oddLanes = load (DotLanes<PixelType>::odd);
+
+    for (int r = 0; r < mask.rowCount; ++r)
+    {
+        const __m128i multipliers = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask.multipliers[(size_t) r].data()));
+        const __m128i m0 = _mm_shuffle_epi8 (multipliers, evenLanes), m1 = _mm_shuffle_epi8 (multipliers, oddLanes);
+        const __m128i keep0 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m0), 8));
+        const __m128i keep1 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m1), 8));
+        const __m128i scaled0 = _mm_srli_epi16 (_mm_mullo_epi16 (evenSource, m0), 8);
+        const __m128i scaled1 = _mm_srli_epi16 (_mm_mullo_epi16 (oddSource, m1), 8);
+
+        auto* at = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + mask.rowX[(size_t) r], top + mask.rowY[(size_t) r]));
+        const __m128i before = _mm_loadu_si128 (at);
+        const __m128i even = _mm_add_epi16 (scaled0, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_and_si128 (before, lowBytes), keep0), 8));
+        const __m128i odd = _mm_add_epi16 (scaled1, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (before, 8), keep1), 8));
+        _mm_storeu_si128 (at, _mm_or_si128 (_mm_min_epi16 (even, lowBytes), _mm_slli_epi16 (_mm_min_epi16 (odd, lowBytes), 8)));
+    }
+}
+#endif
 
 template <typename PixelType>
 void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const DotColour& colour) noexcept
@@ -778,36 +814,15 @@ void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<flo
     int left = 0, top = 0;
     const int phaseX = place (area.getX(), left);
     const int phaseY = place (area.getY(), top);
-    const auto& mask = DotMasks<PixelType>::get().at (phaseX, phaseY);
+    const auto& mask = DotMasks::get().at (phaseX, phaseY);
     constexpr int stride = (int) sizeof (PixelType);
 
-#if PARTIVA_RASTER_SSE2
-    // Sixteen bytes from each row's first pixel must lie inside the image; then the whole row
-    // goes at once, the bytes past its pixels under a multiplier of 0, which leaves them.
-    if (left >= 0 && top >= 0 && top + DotMask::maxRows <= pixels.height && (left + DotMask::maxWidth) * stride + 16 <= pixels.width * stride)
+#if PARTIVA_RASTER_SSSE3
+    // Sixteen bytes from each row's first pixel must lie inside the image.
+    if (cpuHasSsse3() && left >= 0 && top >= 0 && top + DotMask::maxRows <= pixels.height
+        && (left + DotMask::maxWidth) * stride + 16 <= pixels.width * stride)
     {
-        const auto load = [] (const std::array<juce::uint16, 8>& lanes) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data())); };
-        const __m128i alpha = _mm_set1_epi16 ((short) colour.pixel.getAlpha());
-        const __m128i full = _mm_set1_epi16 (0x100);
-        const __m128i lowBytes = _mm_set1_epi16 (0x00ff);
-        const __m128i evenSource = load (colour.even<PixelType>()), oddSource = load (colour.odd<PixelType>());
-
-        for (int r = 0; r < mask.rowCount; ++r)
-        {
-            const auto& row = mask.rows[(size_t) r];
-            const __m128i m0 = load (row.even), m1 = load (row.odd);
-            const __m128i keep0 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m0), 8));
-            const __m128i keep1 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m1), 8));
-            const __m128i scaled0 = _mm_srli_epi16 (_mm_mullo_epi16 (evenSource, m0), 8);
-            const __m128i scaled1 = _mm_srli_epi16 (_mm_mullo_epi16 (oddSource, m1), 8);
-
-            auto* at = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + row.x, top + row.y));
-            const __m128i before = _mm_loadu_si128 (at);
-            const __m128i even = _mm_add_epi16 (scaled0, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_and_si128 (before, lowBytes), keep0), 8));
-            const __m128i odd = _mm_add_epi16 (scaled1, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (before, 8), keep1), 8));
-            _mm_storeu_si128 (at, _mm_or_si128 (_mm_min_epi16 (even, lowBytes), _mm_slli_epi16 (_mm_min_epi16 (odd, lowBytes), 8)));
-        }
-
+        blendDotRows<PixelType> (pixels, left, top, mask, colour);
         return;
     }
 #endif
@@ -815,20 +830,18 @@ void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<flo
     // Near the image's edges: the pixels that lie inside it, one at a time.
     for (int r = 0; r < mask.rowCount; ++r)
     {
-        const auto& row = mask.rows[(size_t) r];
-        const int y = top + row.y;
+        const int y = top + mask.rowY[(size_t) r];
 
         if (! juce::isPositiveAndBelow (y, pixels.height))
             continue;
 
-        for (int i = 0; i < row.count; ++i)
+        for (int i = 0; i < DotMask::maxWidth; ++i)
         {
-            const int x = left + row.x + i;
-            const int byte = i * stride;
+            const int x = left + mask.rowX[(size_t) r] + i;
+            const auto m = mask.multipliers[(size_t) r][(size_t) i];
 
-            if (juce::isPositiveAndBelow (x, pixels.width))
-                blendDotPixel (*reinterpret_cast<PixelType*> (pixels.getPixelPointer (x, y)), colour.pixel,
-                               (byte % 2 == 0 ? row.even : row.odd)[(size_t) (byte / 2)]);
+            if (m > 0 && juce::isPositiveAndBelow (x, pixels.width))
+                blendDotPixel (*reinterpret_cast<PixelType*> (pixels.getPixelPointer (x, y)), colour.pixel, m);
         }
     }
 }
