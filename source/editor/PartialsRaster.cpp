@@ -145,43 +145,88 @@ int blendBlocksOf16 (juce::uint8* bytes, int count, const RunColour& colour, int
 #endif
 
 #if PARTIVA_RASTER_AVX2
-PARTIVA_AVX2_FUNCTION inline void blendBlockOf32 (juce::uint8* block, __m256i source, __m256i keep) noexcept
+PARTIVA_AVX2_FUNCTION inline __m256i blendedBlockOf32 (__m256i pixels, __m256i source, __m256i keep) noexcept
 {
     const __m256i lowBytes = _mm256_set1_epi16 (0x00ff);
     const __m256i highBytes = _mm256_set1_epi16 ((short) 0xff00);
-    auto* at = reinterpret_cast<__m256i*> (block);
-    const __m256i pixels = _mm256_loadu_si256 (at);
     const __m256i even = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (pixels, lowBytes), keep), 8);
     const __m256i odd = _mm256_and_si256 (_mm256_mullo_epi16 (_mm256_srli_epi16 (pixels, 8), keep), highBytes);
-    _mm256_storeu_si256 (at, _mm256_adds_epu8 (source, _mm256_or_si256 (even, odd)));
+    return _mm256_adds_epu8 (source, _mm256_or_si256 (even, odd));
 }
 
-PARTIVA_AVX2_FUNCTION inline __m256i patternAt (const RunColour& colour, int phase) noexcept
+PARTIVA_AVX2_FUNCTION inline void blendBlockOf32 (juce::uint8* block, __m256i source, __m256i keep) noexcept
 {
-    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (colour.repeated.data() + phase));
+    auto* at = reinterpret_cast<__m256i*> (block);
+    _mm256_storeu_si256 (at, blendedBlockOf32 (_mm256_loadu_si256 (at), source, keep));
 }
 
-PARTIVA_AVX2_FUNCTION int blendBlocksOf32 (juce::uint8* bytes, int count, const RunColour& colour, int& phase) noexcept
+// The first `count` bytes set, the rest clear, from `32 - count` bytes in.
+alignas (32) constexpr auto leadingBytesOf32 = []
 {
-    const __m256i keep = _mm256_set1_epi16 ((short) colour.keep);
+    std::array<juce::uint8, 64> bytes {};
 
-    // Three blocks bring any pattern of three or four bytes back to where it started.
-    const __m256i first = patternAt (colour, 0);
-    const __m256i second = patternAt (colour, colour.advanced (0, 32));
-    const __m256i third = patternAt (colour, colour.advanced (0, 64));
+    for (size_t i = 0; i < 32; ++i)
+        bytes[i] = 0xff;
+
+    return bytes;
+}();
+
+// Which byte of a pixel each byte of the three blocks of 32 that follow each other from a pixel's
+// first byte holds, for three-byte pixels; three blocks bring the pattern back to where it started.
+alignas (32) constexpr auto rgbBlockBytes = []
+{
+    std::array<std::array<juce::int8, 32>, 3> blocks {};
+
+    for (size_t block = 0; block < 3; ++block)
+        for (size_t i = 0; i < 32; ++i)
+            blocks[block][i] = (juce::int8) ((32 * block + i) % 3);
+
+    return blocks;
+}();
+
+// A run of `count` bytes of pixels `stride` bytes wide, each pixel's bytes `pixelBytes` (the
+// lowest first), blended blocks of 32 at a time; the last block, where the image goes on far
+// enough, with the bytes past the run kept as they were.
+template <int stride>
+PARTIVA_AVX2_FUNCTION void blendRunOf32 (juce::uint8* bytes, int count, juce::uint32 pixelBytes, unsigned keepShare,
+                                         const juce::uint8* end) noexcept
+{
+    const __m256i keep = _mm256_set1_epi16 ((short) keepShare);
+    const __m256i pixel = _mm256_set1_epi32 ((int) pixelBytes);
+    __m256i sources[3] { pixel, pixel, pixel };
+
+    if constexpr (stride == 3)
+        for (int block = 0; block < 3; ++block)
+            sources[block] = _mm256_shuffle_epi8 (pixel, _mm256_load_si256 (reinterpret_cast<const __m256i*> (rgbBlockBytes[(size_t) block].data())));
+
     int done = 0;
 
     for (; done + 96 <= count; done += 96)
+        for (int block = 0; block < 3; ++block)
+            blendBlockOf32 (bytes + done + 32 * (int) block, sources[block], keep);
+
+    int block = 0;
+
+    for (; done + 32 <= count; done += 32, ++block)
+        blendBlockOf32 (bytes + done, sources[block], keep);
+
+    if (done == count)
+        return;
+
+    if (bytes + done + 32 <= end)
     {
-        blendBlockOf32 (bytes + done, first, keep);
-        blendBlockOf32 (bytes + done + 32, second, keep);
-        blendBlockOf32 (bytes + done + 64, third, keep);
+        auto* at = reinterpret_cast<__m256i*> (bytes + done);
+        const __m256i before = _mm256_loadu_si256 (at);
+        const __m256i wanted = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (leadingBytesOf32.data() + 32 - (count - done)));
+        _mm256_storeu_si256 (at, _mm256_blendv_epi8 (before, blendedBlockOf32 (before, sources[block], keep), wanted));
+        return;
     }
 
-    for (; done + 32 <= count; done += 32, phase = colour.advanced (phase, 32))
-        blendBlockOf32 (bytes + done, patternAt (colour, phase), keep);
-
-    return done;
+    for (; done < count; ++done)
+    {
+        const auto source = (pixelBytes >> (8 * (done % stride))) & 0xffu;
+        bytes[done] = (juce::uint8) std::min (255u, source + ((bytes[done] * keepShare) >> 8));
+    }
 }
 #endif
 
@@ -189,11 +234,6 @@ PARTIVA_AVX2_FUNCTION int blendBlocksOf32 (juce::uint8* bytes, int count, const 
 void blendBytes (juce::uint8* bytes, int count, const RunColour& colour, const juce::uint8* end) noexcept
 {
     int done = 0, phase = 0;
-
-#if PARTIVA_RASTER_AVX2
-    if (cpuHasAvx2())
-        done = blendBlocksOf32 (bytes, count, colour, phase);
-#endif
 
 #if PARTIVA_RASTER_SSE2
     done = blendBlocksOf16 (bytes, count, colour, done, phase, end);
@@ -208,6 +248,19 @@ void blendRun (PixelType* dest, juce::PixelARGB colour, int width, const juce::u
 {
     PixelType source;
     source.set (colour);
+
+#if PARTIVA_RASTER_AVX2
+    if (cpuHasAvx2())
+    {
+        static_assert (JUCE_LITTLE_ENDIAN, "a word holds its first byte lowest");
+        juce::uint32 pixelBytes = 0;
+        std::memcpy (&pixelBytes, &source, sizeof (PixelType));
+        blendRunOf32<(int) sizeof (PixelType)> (reinterpret_cast<juce::uint8*> (dest), width * (int) sizeof (PixelType), pixelBytes,
+                                                0x100u - colour.getAlpha(), end);
+        return;
+    }
+#endif
+
     blendBytes (reinterpret_cast<juce::uint8*> (dest), width * (int) sizeof (PixelType), RunColour (source, colour.getAlpha()), end);
 }
 
