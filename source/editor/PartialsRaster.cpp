@@ -184,6 +184,26 @@ alignas (32) constexpr auto rgbBlockBytes = []
     return blocks;
 }();
 
+// A pixel's bytes (the lowest first) over the three blocks of 32 that follow each other from its
+// first byte; one block serves four-byte pixels.
+template <int stride>
+PARTIVA_AVX2_FUNCTION inline __m256i repeatedPixel (__m256i pixel, int block) noexcept
+{
+    if constexpr (stride == 3)
+        return _mm256_shuffle_epi8 (pixel, _mm256_load_si256 (reinterpret_cast<const __m256i*> (rgbBlockBytes[(size_t) block].data())));
+    else
+        return pixel;
+}
+
+template <int stride>
+PARTIVA_AVX2_FUNCTION inline void repeatPixel (juce::uint32 pixelBytes, __m256i (&blocks)[3]) noexcept
+{
+    const __m256i pixel = _mm256_set1_epi32 ((int) pixelBytes);
+
+    for (int block = 0; block < 3; ++block)
+        blocks[block] = repeatedPixel<stride> (pixel, block);
+}
+
 // A run of `count` bytes of pixels `stride` bytes wide, each pixel's bytes `pixelBytes` (the
 // lowest first), blended blocks of 32 at a time; the last block, where the image goes on far
 // enough, with the bytes past the run kept as they were.
@@ -192,13 +212,8 @@ PARTIVA_AVX2_FUNCTION void blendRunOf32 (juce::uint8* bytes, int count, juce::ui
                                          const juce::uint8* end) noexcept
 {
     const __m256i keep = _mm256_set1_epi16 ((short) keepShare);
-    const __m256i pixel = _mm256_set1_epi32 ((int) pixelBytes);
-    __m256i sources[3] { pixel, pixel, pixel };
-
-    if constexpr (stride == 3)
-        for (int block = 0; block < 3; ++block)
-            sources[block] = _mm256_shuffle_epi8 (pixel, _mm256_load_si256 (reinterpret_cast<const __m256i*> (rgbBlockBytes[(size_t) block].data())));
-
+    __m256i sources[3];
+    repeatPixel<stride> (pixelBytes, sources);
     int done = 0;
 
     for (; done + 96 <= count; done += 96)
@@ -227,6 +242,87 @@ PARTIVA_AVX2_FUNCTION void blendRunOf32 (juce::uint8* bytes, int count, juce::ui
         const auto source = (pixelBytes >> (8 * (done % stride))) & 0xffu;
         bytes[done] = (juce::uint8) std::min (255u, source + ((bytes[done] * keepShare) >> 8));
     }
+}
+
+// A pixel's premultiplied bytes scaled by m/256 as the pixel formats scale them, each rounded down.
+constexpr juce::uint32 scaledBytes (juce::uint32 bytes, juce::uint32 m) noexcept
+{
+    return ((((bytes & 0x00ff00ffu) * m) >> 8) & 0x00ff00ffu) | ((((bytes >> 8) & 0x00ff00ffu) * m) & 0xff00ff00u);
+}
+
+// The first `count` bytes of a block of 32, for any count.
+PARTIVA_AVX2_FUNCTION inline __m256i leadingOf32 (int count) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (leadingBytesOf32.data() + 32 - juce::jlimit (0, 32, count)));
+}
+
+// A level line's rows from `top` to `bottom` (in 256ths) and from `left` to `right`, each from its
+// first pixel to its last as the edge table's iteration blends them: the first and the last pixel
+// under the parts of them that the line covers, those between as one run. Blocks of 32 bytes
+// from the first pixel; where a block holds an end pixel, the run's, the first pixel's and the
+// last pixel's blends of it are taken byte by byte, and bytes past the last pixel stay as they
+// were. False, drawing nothing, for rows of one pixel or blocks that would leave the image.
+template <typename PixelType>
+PARTIVA_AVX2_FUNCTION bool blendLevelRowsInBlocks (const juce::Image::BitmapData& pixels, int top, int bottom, int left, int right,
+                                                   juce::PixelARGB colour, const juce::uint8* end) noexcept
+{
+    constexpr int stride = (int) sizeof (PixelType);
+    const int firstPixel = left >> 8;
+    const int count = ((right >> 8) - firstPixel + 1) * stride;
+    const int lastStart = count - stride;
+
+    if (count < 2 * stride || top >= bottom
+        || pixels.getLinePointer ((bottom - 1) >> 8) + firstPixel * stride + ((count + 31) & ~31) > end)
+        return false;
+
+    PixelType source;
+    source.set (colour);
+    juce::uint32 colourBytes = 0;
+    std::memcpy (&colourBytes, &source, sizeof (PixelType));
+    const int alpha = colour.getAlpha();
+    const __m256i firstBytes = leadingOf32 (stride);
+
+    const auto multiplier = [] (int accumulated) { return accumulated >= 255 ? 256 : accumulated; };
+    const auto keepFor = [alpha] (int m) { return (short) (0x100 - ((alpha * m) >> 8)); };
+
+    for (int y = top; y < bottom;)
+    {
+        const int step = std::min (bottom - y, subpixels - (y & (subpixels - 1)));
+        const int level = step >= subpixels ? 255 : step;
+        const int firstM = multiplier (((subpixels - (left & 0xff)) * level) >> 8);
+        const int lastM = multiplier (((right & 0xff) * level) >> 8);
+        y += step;
+
+        // Only the first block holds the first pixel, only the last one or two the last.
+        __m256i run[3];
+        repeatPixel<stride> (scaledBytes (colourBytes, (juce::uint32) level + 1), run);
+        const __m256i first = repeatedPixel<stride> (_mm256_set1_epi32 ((int) scaledBytes (colourBytes, (juce::uint32) firstM)), 0);
+        const __m256i last = _mm256_set1_epi32 ((int) scaledBytes (colourBytes, (juce::uint32) lastM));
+        const __m256i runKeep = _mm256_set1_epi16 (keepFor (level + 1));
+        const __m256i firstKeep = _mm256_set1_epi16 (keepFor (firstM)), lastKeep = _mm256_set1_epi16 (keepFor (lastM));
+        auto* bytes = pixels.getLinePointer ((y - 1) >> 8) + firstPixel * stride;
+
+        for (int done = 0, block = 0; done < count; done += 32, block = block == 2 ? 0 : block + 1)
+        {
+            auto* at = reinterpret_cast<__m256i*> (bytes + done);
+            const __m256i before = _mm256_loadu_si256 (at);
+            __m256i after = blendedBlockOf32 (before, run[block], runKeep);
+
+            if (done == 0)
+                after = _mm256_blendv_epi8 (after, blendedBlockOf32 (before, first, firstKeep), firstBytes);
+
+            if (done + 32 > lastStart)
+            {
+                const __m256i lastBytes = _mm256_andnot_si256 (leadingOf32 (lastStart - done), leadingOf32 (count - done));
+                after = _mm256_blendv_epi8 (after, blendedBlockOf32 (before, repeatedPixel<stride> (last, block), lastKeep), lastBytes);
+                after = _mm256_blendv_epi8 (before, after, leadingOf32 (count - done));
+            }
+
+            _mm256_storeu_si256 (at, after);
+        }
+    }
+
+    return true;
 }
 #endif
 
@@ -594,10 +690,16 @@ void fillLevelLine (const juce::Image::BitmapData& pixels, juce::Line<float> lin
 
     ColourFiller<PixelType> filler { pixels, colour };
 
+#if PARTIVA_RASTER_AVX2
+    if (cpuHasAvx2() && blendLevelRowsInBlocks<PixelType> (pixels, top, bottom, left, right, colour, filler.end))
+        return;
+#endif
+
     for (int y = top; y < bottom;)
     {
         const int step = std::min (bottom - y, subpixels - (y & (subpixels - 1)));
-        const std::array<TablePoint, 2> points { { { left, step >= subpixels ? 255 : step }, { right, 0 } } };
+        const int level = step >= subpixels ? 255 : step;
+        const std::array<TablePoint, 2> points { { { left, level }, { right, 0 } } };
         filler.setEdgeTableYPos (y >> 8);
         iterateRow (points.data(), 2, filler);
         y += step;
