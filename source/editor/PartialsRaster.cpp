@@ -1019,7 +1019,13 @@ PartialsRaster::PartialsRaster (juce::Image& target)
 
 void PartialsRaster::drawLine (juce::Line<float> line, float thickness, juce::Colour colour)
 {
-    const auto fill = colour.getPixelARGB();
+    if (colour != lastLineColour)
+    {
+        lastLineColour = colour;
+        lastLineFill = colour.getPixelARGB();
+    }
+
+    const auto fill = lastLineFill;
 
     if (line.getStartY() == line.getEndY())
     {
