@@ -948,6 +948,46 @@ PARTIVA_SSSE3_FUNCTION void blendDotRows (const juce::Image::BitmapData& pixels,
 }
 #endif
 
+#if PARTIVA_RASTER_AVX2
+// Two rows at a time, one in each half of 32 bytes; a lone last row makes both halves, which
+// come out the same.
+template <typename PixelType>
+PARTIVA_AVX2_FUNCTION void blendDotRowPairs (const juce::Image::BitmapData& pixels, int left, int top, const DotMask& mask,
+                                             const DotColour& colour) noexcept
+{
+    const auto load = [] (const auto& lanes) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data())); };
+    const __m256i alpha = _mm256_set1_epi16 ((short) colour.pixel.getAlpha());
+    const __m256i full = _mm256_set1_epi16 (0x100);
+    const __m256i lowBytes = _mm256_set1_epi16 (0x00ff);
+    const __m256i evenSource = _mm256_broadcastsi128_si256 (load (colour.even<PixelType>()));
+    const __m256i oddSource = _mm256_broadcastsi128_si256 (load (colour.odd<PixelType>()));
+    const __m256i evenLanes = _mm256_broadcastsi128_si256 (load (DotLanes<PixelType>::even));
+    const __m256i oddLanes = _mm256_broadcastsi128_si256 (load (DotLanes<PixelType>::odd));
+
+    for (int r = 0; r < mask.rowCount; r += 2)
+    {
+        const auto first = (size_t) r, second = (size_t) std::min (r + 1, mask.rowCount - 1);
+        const auto multipliersOf = [&mask] (size_t row) { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask.multipliers[row].data())); };
+        auto* const low = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + mask.rowX[first], top + mask.rowY[first]));
+        auto* const high = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + mask.rowX[second], top + mask.rowY[second]));
+
+        const __m256i multipliers = _mm256_inserti128_si256 (_mm256_castsi128_si256 (multipliersOf (first)), multipliersOf (second), 1);
+        const __m256i m0 = _mm256_shuffle_epi8 (multipliers, evenLanes), m1 = _mm256_shuffle_epi8 (multipliers, oddLanes);
+        const __m256i keep0 = _mm256_sub_epi16 (full, _mm256_srli_epi16 (_mm256_mullo_epi16 (alpha, m0), 8));
+        const __m256i keep1 = _mm256_sub_epi16 (full, _mm256_srli_epi16 (_mm256_mullo_epi16 (alpha, m1), 8));
+        const __m256i scaled0 = _mm256_srli_epi16 (_mm256_mullo_epi16 (evenSource, m0), 8);
+        const __m256i scaled1 = _mm256_srli_epi16 (_mm256_mullo_epi16 (oddSource, m1), 8);
+
+        const __m256i before = _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (low)), _mm_loadu_si128 (high), 1);
+        const __m256i even = _mm256_add_epi16 (scaled0, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (before, lowBytes), keep0), 8));
+        const __m256i odd = _mm256_add_epi16 (scaled1, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_srli_epi16 (before, 8), keep1), 8));
+        const __m256i after = _mm256_or_si256 (_mm256_min_epi16 (even, lowBytes), _mm256_slli_epi16 (_mm256_min_epi16 (odd, lowBytes), 8));
+        _mm_storeu_si128 (low, _mm256_castsi256_si128 (after));
+        _mm_storeu_si128 (high, _mm256_extracti128_si256 (after, 1));
+    }
+}
+#endif
+
 template <typename PixelType>
 void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const DotColour& colour) noexcept
 {
@@ -977,6 +1017,14 @@ void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<flo
     if (cpuHasSsse3() && left >= 0 && top >= 0 && top + DotMask::maxRows <= pixels.height
         && (left + DotMask::maxWidth) * stride + 16 <= pixels.width * stride)
     {
+       #if PARTIVA_RASTER_AVX2
+        if (cpuHasAvx2())
+        {
+            blendDotRowPairs<PixelType> (pixels, left, top, mask, colour);
+            return;
+        }
+       #endif
+
         blendDotRows<PixelType> (pixels, left, top, mask, colour);
         return;
     }

@@ -1,5 +1,7 @@
 #include "ComponentTestSupport.h"
 
+#include "EveryDrawingPath.h"
+
 #include "editor/OpaquePictureCopy.h"
 
 #include <cstring>
@@ -74,34 +76,39 @@ TEST (OpaquePictureCopy, PaintsWhatDrawImageAtPaints)
 
     const auto picture = pixelsOfEveryColour (juce::Image::RGB, 150, 90, 3);
 
-    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+    for (const auto& path : everyDrawingPath)
     {
-        for (const auto& contextCase : cases)
+        const ScopedDrawingPath scopedPath (path);
+
+        for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
         {
-            SCOPED_TRACE (juce::String (contextCase.name) + (format == juce::Image::RGB ? " on RGB" : " on ARGB"));
-            const auto before = pixelsOfEveryColour (format, 200, 120, 5);
-            auto byJuce = before.createCopy();
-            auto copied = before.createCopy();
-
-            const auto paint = [&] (juce::Image& target, bool ours)
+            for (const auto& contextCase : cases)
             {
-                juce::Graphics g (target);
-                contextCase.prepare (g);
+                SCOPED_TRACE (juce::String (contextCase.name) + (format == juce::Image::RGB ? " on RGB" : " on ARGB") + " with " + path.name);
+                const auto before = pixelsOfEveryColour (format, 200, 120, 5);
+                auto byJuce = before.createCopy();
+                auto copied = before.createCopy();
 
-                if (ours)
-                    drawOpaquePicture (g, picture);
-                else
-                    g.drawImageAt (picture, 0, 0);
+                const auto paint = [&] (juce::Image& target, bool ours)
+                {
+                    juce::Graphics g (target);
+                    contextCase.prepare (g);
 
-                if (juce::String (contextCase.name).contains ("layer"))
-                    g.endTransparencyLayer();
-            };
+                    if (ours)
+                        drawOpaquePicture (g, picture);
+                    else
+                        g.drawImageAt (picture, 0, 0);
 
-            paint (byJuce, false);
-            paint (copied, true);
+                    if (juce::String (contextCase.name).contains ("layer"))
+                        g.endTransparencyLayer();
+                };
 
-            const auto difference = firstDifferingPixel (byJuce, copied);
-            EXPECT_FALSE (difference.has_value()) << "at " << difference->toString();
+                paint (byJuce, false);
+                paint (copied, true);
+
+                const auto difference = firstDifferingPixel (byJuce, copied);
+                EXPECT_FALSE (difference.has_value()) << "at " << difference->toString();
+            }
         }
     }
 }
