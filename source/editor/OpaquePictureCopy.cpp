@@ -52,7 +52,7 @@ PARTIVA_SSSE3_FUNCTION int widenBlocksOf16 (juce::uint8* dest, const juce::uint8
 
 // A row as the renderer's image fill copies it at full opacity: RGB bytes as they are, onto ARGB
 // as opaque pixels.
-void copyRow (juce::uint8* dest, bool argbTarget, const juce::uint8* src, int count) noexcept
+void copyPictureRow (juce::uint8* dest, bool argbTarget, const juce::uint8* src, int count) noexcept
 {
     if (! argbTarget)
     {
@@ -114,8 +114,8 @@ bool copyThroughRectangles (juce::Graphics& g, const juce::Image& picture)
         const auto part = rectangle.getIntersection (area);
 
         for (int y = part.getY(); y < part.getBottom(); ++y)
-            copyRow (to.getPixelPointer (part.getX() - area.getX(), y - area.getY()), argbTarget,
-                     from.getPixelPointer (part.getX() - placed.getX(), y - placed.getY()), part.getWidth());
+            copyPictureRow (to.getPixelPointer (part.getX() - area.getX(), y - area.getY()), argbTarget,
+                            from.getPixelPointer (part.getX() - placed.getX(), y - placed.getY()), part.getWidth());
     }
 
     return true;
