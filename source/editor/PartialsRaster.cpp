@@ -1,5 +1,7 @@
 #include "PartialsRaster.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -14,13 +16,9 @@
  #define PARTIVA_RASTER_SSE2 0
 #endif
 
-// Wider blocks where the processor has AVX2, chosen while running.
-#if defined(__GNUC__) && defined(__x86_64__)
- #include <immintrin.h>
- #define PARTIVA_RASTER_AVX2 1
-#else
- #define PARTIVA_RASTER_AVX2 0
-#endif
+// Wider blocks where the processor has AVX2, dots a row at a time where it has SSSE3.
+#define PARTIVA_RASTER_AVX2 PARTIVA_X86_FEATURES
+#define PARTIVA_RASTER_SSSE3 PARTIVA_X86_FEATURES
 
 namespace partiva
 {
@@ -147,56 +145,184 @@ int blendBlocksOf16 (juce::uint8* bytes, int count, const RunColour& colour, int
 #endif
 
 #if PARTIVA_RASTER_AVX2
-#define PARTIVA_AVX2_FUNCTION __attribute__ ((target ("avx2")))
-
-PARTIVA_AVX2_FUNCTION inline void blendBlockOf32 (juce::uint8* block, __m256i source, __m256i keep) noexcept
+PARTIVA_AVX2_FUNCTION inline __m256i blendedBlockOf32 (__m256i pixels, __m256i source, __m256i keep) noexcept
 {
     const __m256i lowBytes = _mm256_set1_epi16 (0x00ff);
     const __m256i highBytes = _mm256_set1_epi16 ((short) 0xff00);
-    auto* at = reinterpret_cast<__m256i*> (block);
-    const __m256i pixels = _mm256_loadu_si256 (at);
     const __m256i even = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (pixels, lowBytes), keep), 8);
     const __m256i odd = _mm256_and_si256 (_mm256_mullo_epi16 (_mm256_srli_epi16 (pixels, 8), keep), highBytes);
-    _mm256_storeu_si256 (at, _mm256_adds_epu8 (source, _mm256_or_si256 (even, odd)));
+    return _mm256_adds_epu8 (source, _mm256_or_si256 (even, odd));
 }
 
-PARTIVA_AVX2_FUNCTION inline __m256i patternAt (const RunColour& colour, int phase) noexcept
+PARTIVA_AVX2_FUNCTION inline void blendBlockOf32 (juce::uint8* block, __m256i source, __m256i keep) noexcept
 {
-    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (colour.repeated.data() + phase));
+    auto* at = reinterpret_cast<__m256i*> (block);
+    _mm256_storeu_si256 (at, blendedBlockOf32 (_mm256_loadu_si256 (at), source, keep));
 }
 
-PARTIVA_AVX2_FUNCTION int blendBlocksOf32 (juce::uint8* bytes, int count, const RunColour& colour, int& phase) noexcept
+// The first `count` bytes set, the rest clear, from `32 - count` bytes in.
+alignas (32) constexpr auto leadingBytesOf32 = []
 {
-    const __m256i keep = _mm256_set1_epi16 ((short) colour.keep);
+    std::array<juce::uint8, 64> bytes {};
 
-    // Three blocks bring any pattern of three or four bytes back to where it started.
-    const __m256i first = patternAt (colour, 0);
-    const __m256i second = patternAt (colour, colour.advanced (0, 32));
-    const __m256i third = patternAt (colour, colour.advanced (0, 64));
+    for (size_t i = 0; i < 32; ++i)
+        bytes[i] = 0xff;
+
+    return bytes;
+}();
+
+// Which byte of a pixel each byte of the three blocks of 32 that follow each other from a pixel's
+// first byte holds, for three-byte pixels; three blocks bring the pattern back to where it started.
+alignas (32) constexpr auto rgbBlockBytes = []
+{
+    std::array<std::array<juce::int8, 32>, 3> blocks {};
+
+    for (size_t block = 0; block < 3; ++block)
+        for (size_t i = 0; i < 32; ++i)
+            blocks[block][i] = (juce::int8) ((32 * block + i) % 3);
+
+    return blocks;
+}();
+
+// A pixel's bytes (the lowest first) over the three blocks of 32 that follow each other from its
+// first byte; one block serves four-byte pixels.
+template <int stride>
+PARTIVA_AVX2_FUNCTION inline __m256i repeatedPixel (__m256i pixel, int block) noexcept
+{
+    if constexpr (stride == 3)
+        return _mm256_shuffle_epi8 (pixel, _mm256_load_si256 (reinterpret_cast<const __m256i*> (rgbBlockBytes[(size_t) block].data())));
+    else
+        return pixel;
+}
+
+template <int stride>
+PARTIVA_AVX2_FUNCTION inline void repeatPixel (juce::uint32 pixelBytes, __m256i (&blocks)[3]) noexcept
+{
+    const __m256i pixel = _mm256_set1_epi32 ((int) pixelBytes);
+
+    for (int block = 0; block < 3; ++block)
+        blocks[block] = repeatedPixel<stride> (pixel, block);
+}
+
+// A run of `count` bytes of pixels `stride` bytes wide, each pixel's bytes `pixelBytes` (the
+// lowest first), blended blocks of 32 at a time; the last block, where the image goes on far
+// enough, with the bytes past the run kept as they were.
+template <int stride>
+PARTIVA_AVX2_FUNCTION void blendRunOf32 (juce::uint8* bytes, int count, juce::uint32 pixelBytes, unsigned keepShare,
+                                         const juce::uint8* end) noexcept
+{
+    const __m256i keep = _mm256_set1_epi16 ((short) keepShare);
+    __m256i sources[3];
+    repeatPixel<stride> (pixelBytes, sources);
     int done = 0;
 
     for (; done + 96 <= count; done += 96)
+        for (int block = 0; block < 3; ++block)
+            blendBlockOf32 (bytes + done + 32 * (int) block, sources[block], keep);
+
+    int block = 0;
+
+    for (; done + 32 <= count; done += 32, ++block)
+        blendBlockOf32 (bytes + done, sources[block], keep);
+
+    if (done == count)
+        return;
+
+    if (bytes + done + 32 <= end)
     {
-        blendBlockOf32 (bytes + done, first, keep);
-        blendBlockOf32 (bytes + done + 32, second, keep);
-        blendBlockOf32 (bytes + done + 64, third, keep);
+        auto* at = reinterpret_cast<__m256i*> (bytes + done);
+        const __m256i before = _mm256_loadu_si256 (at);
+        const __m256i wanted = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (leadingBytesOf32.data() + 32 - (count - done)));
+        _mm256_storeu_si256 (at, _mm256_blendv_epi8 (before, blendedBlockOf32 (before, sources[block], keep), wanted));
+        return;
     }
 
-    for (; done + 32 <= count; done += 32, phase = colour.advanced (phase, 32))
-        blendBlockOf32 (bytes + done, patternAt (colour, phase), keep);
-
-    return done;
+    for (; done < count; ++done)
+    {
+        const auto source = (pixelBytes >> (8 * (done % stride))) & 0xffu;
+        bytes[done] = (juce::uint8) std::min (255u, source + ((bytes[done] * keepShare) >> 8));
+    }
 }
 
-// Asked once, on first use: a static initialiser may run before the processor's features are known.
-bool hasAvx2() noexcept
+// A pixel's premultiplied bytes scaled by m/256 as the pixel formats scale them, each rounded down.
+constexpr juce::uint32 scaledBytes (juce::uint32 bytes, juce::uint32 m) noexcept
 {
-    static const bool supported = []
+    return ((((bytes & 0x00ff00ffu) * m) >> 8) & 0x00ff00ffu) | ((((bytes >> 8) & 0x00ff00ffu) * m) & 0xff00ff00u);
+}
+
+// The first `count` bytes of a block of 32, for any count.
+PARTIVA_AVX2_FUNCTION inline __m256i leadingOf32 (int count) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (leadingBytesOf32.data() + 32 - juce::jlimit (0, 32, count)));
+}
+
+// A level line's rows from `top` to `bottom` (in 256ths) and from `left` to `right`, each from its
+// first pixel to its last as the edge table's iteration blends them: the first and the last pixel
+// under the parts of them that the line covers, those between as one run. Blocks of 32 bytes
+// from the first pixel; where a block holds an end pixel, the run's, the first pixel's and the
+// last pixel's blends of it are taken byte by byte, and bytes past the last pixel stay as they
+// were. False, drawing nothing, for rows of one pixel or blocks that would leave the image.
+template <typename PixelType>
+PARTIVA_AVX2_FUNCTION bool blendLevelRowsInBlocks (const juce::Image::BitmapData& pixels, int top, int bottom, int left, int right,
+                                                   juce::PixelARGB colour, const juce::uint8* end) noexcept
+{
+    constexpr int stride = (int) sizeof (PixelType);
+    const int firstPixel = left >> 8;
+    const int count = ((right >> 8) - firstPixel + 1) * stride;
+    const int lastStart = count - stride;
+
+    if (count < 2 * stride || top >= bottom
+        || pixels.getLinePointer ((bottom - 1) >> 8) + firstPixel * stride + ((count + 31) & ~31) > end)
+        return false;
+
+    PixelType source;
+    source.set (colour);
+    juce::uint32 colourBytes = 0;
+    std::memcpy (&colourBytes, &source, sizeof (PixelType));
+    const int alpha = colour.getAlpha();
+    const __m256i firstBytes = leadingOf32 (stride);
+
+    const auto multiplier = [] (int accumulated) { return accumulated >= 255 ? 256 : accumulated; };
+    const auto keepFor = [alpha] (int m) { return (short) (0x100 - ((alpha * m) >> 8)); };
+
+    for (int y = top; y < bottom;)
     {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return supported;
+        const int step = std::min (bottom - y, subpixels - (y & (subpixels - 1)));
+        const int level = step >= subpixels ? 255 : step;
+        const int firstM = multiplier (((subpixels - (left & 0xff)) * level) >> 8);
+        const int lastM = multiplier (((right & 0xff) * level) >> 8);
+        y += step;
+
+        // Only the first block holds the first pixel, only the last one or two the last.
+        __m256i run[3];
+        repeatPixel<stride> (scaledBytes (colourBytes, (juce::uint32) level + 1), run);
+        const __m256i first = repeatedPixel<stride> (_mm256_set1_epi32 ((int) scaledBytes (colourBytes, (juce::uint32) firstM)), 0);
+        const __m256i last = _mm256_set1_epi32 ((int) scaledBytes (colourBytes, (juce::uint32) lastM));
+        const __m256i runKeep = _mm256_set1_epi16 (keepFor (level + 1));
+        const __m256i firstKeep = _mm256_set1_epi16 (keepFor (firstM)), lastKeep = _mm256_set1_epi16 (keepFor (lastM));
+        auto* bytes = pixels.getLinePointer ((y - 1) >> 8) + firstPixel * stride;
+
+        for (int done = 0, block = 0; done < count; done += 32, block = block == 2 ? 0 : block + 1)
+        {
+            auto* at = reinterpret_cast<__m256i*> (bytes + done);
+            const __m256i before = _mm256_loadu_si256 (at);
+            __m256i after = blendedBlockOf32 (before, run[block], runKeep);
+
+            if (done == 0)
+                after = _mm256_blendv_epi8 (after, blendedBlockOf32 (before, first, firstKeep), firstBytes);
+
+            if (done + 32 > lastStart)
+            {
+                const __m256i lastBytes = _mm256_andnot_si256 (leadingOf32 (lastStart - done), leadingOf32 (count - done));
+                after = _mm256_blendv_epi8 (after, blendedBlockOf32 (before, repeatedPixel<stride> (last, block), lastKeep), lastBytes);
+                after = _mm256_blendv_epi8 (before, after, leadingOf32 (count - done));
+            }
+
+            _mm256_storeu_si256 (at, after);
+        }
+    }
+
+    return true;
 }
 #endif
 
@@ -204,11 +330,6 @@ bool hasAvx2() noexcept
 void blendBytes (juce::uint8* bytes, int count, const RunColour& colour, const juce::uint8* end) noexcept
 {
     int done = 0, phase = 0;
-
-#if PARTIVA_RASTER_AVX2
-    if (hasAvx2())
-        done = blendBlocksOf32 (bytes, count, colour, phase);
-#endif
 
 #if PARTIVA_RASTER_SSE2
     done = blendBlocksOf16 (bytes, count, colour, done, phase, end);
@@ -223,6 +344,19 @@ void blendRun (PixelType* dest, juce::PixelARGB colour, int width, const juce::u
 {
     PixelType source;
     source.set (colour);
+
+#if PARTIVA_RASTER_AVX2
+    if (cpuHasAvx2())
+    {
+        static_assert (JUCE_LITTLE_ENDIAN, "a word holds its first byte lowest");
+        juce::uint32 pixelBytes = 0;
+        std::memcpy (&pixelBytes, &source, sizeof (PixelType));
+        blendRunOf32<(int) sizeof (PixelType)> (reinterpret_cast<juce::uint8*> (dest), width * (int) sizeof (PixelType), pixelBytes,
+                                                0x100u - colour.getAlpha(), end);
+        return;
+    }
+#endif
+
     blendBytes (reinterpret_cast<juce::uint8*> (dest), width * (int) sizeof (PixelType), RunColour (source, colour.getAlpha()), end);
 }
 
@@ -556,10 +690,16 @@ void fillLevelLine (const juce::Image::BitmapData& pixels, juce::Line<float> lin
 
     ColourFiller<PixelType> filler { pixels, colour };
 
+#if PARTIVA_RASTER_AVX2
+    if (cpuHasAvx2() && blendLevelRowsInBlocks<PixelType> (pixels, top, bottom, left, right, colour, filler.end))
+        return;
+#endif
+
     for (int y = top; y < bottom;)
     {
         const int step = std::min (bottom - y, subpixels - (y & (subpixels - 1)));
-        const std::array<TablePoint, 2> points { { { left, step >= subpixels ? 255 : step }, { right, 0 } } };
+        const int level = step >= subpixels ? 255 : step;
+        const std::array<TablePoint, 2> points { { { left, level }, { right, 0 } } };
         filler.setEdgeTableYPos (y >> 8);
         iterateRow (points.data(), 2, filler);
         y += step;
@@ -628,51 +768,45 @@ bool ellipseOutline (juce::Rectangle<float> area, std::array<juce::Point<float>,
 // Every pixel operation of the solid-colour filler scales the source by some m/256 before
 // blending it: a lone pixel by its level, a run's pixels by their level plus one, a full pixel
 // by 256. A dot, drawn from an edge table, touches each of its pixels once per row, so it is its
-// rows of such multipliers: one per byte of the row's pixels, for sixteen bytes from the first,
-// split into the even and the odd bytes' 16-bit lanes, 0 past the row's pixels.
-struct DotMask
+// rows of such multipliers, one per pixel, 0 past the row's pixels. Thousands of dots pick their
+// masks from thousands at random, so a mask is kept in one cache line, for either pixel format.
+struct alignas (64) DotMask
 {
     // A dot three pixels across touches at most four pixels of a row and five rows.
     static constexpr int maxWidth = 4;
     static constexpr int maxRows = 5;
 
-    struct Row
-    {
-        int y = 0, x = 0, count = 0;
-        alignas (16) std::array<juce::uint16, 8> even {};
-        alignas (16) std::array<juce::uint16, 8> odd {};
-    };
-
-    std::array<Row, maxRows> rows {};
+    std::array<std::array<juce::uint16, maxWidth>, maxRows> multipliers {};
+    // Where each row starts, from the whole pixel the dot is placed at.
+    std::array<juce::int8, maxRows> rowX {}, rowY {};
     int rowCount = 0;
 };
 
+static_assert (sizeof (DotMask) == 64);
+
 // Notes the multipliers of an edge table's iteration instead of drawing them.
-template <typename PixelType>
 struct MaskRecorder
 {
     DotMask& mask;
     int originX, originY;
+    int pixelsInRow = 0;
 
     void setEdgeTableYPos (int y) noexcept
     {
         jassert (mask.rowCount < DotMask::maxRows);
-        mask.rows[(size_t) mask.rowCount++].y = y - originY;
+        mask.rowY[(size_t) mask.rowCount++] = (juce::int8) (y - originY);
+        pixelsInRow = 0;
     }
 
     void add (int x, int multiplier) noexcept
     {
-        auto& row = mask.rows[(size_t) mask.rowCount - 1];
+        const auto row = (size_t) mask.rowCount - 1;
 
-        if (row.count == 0)
-            row.x = x - originX;
+        if (pixelsInRow == 0)
+            mask.rowX[row] = (juce::int8) (x - originX);
 
-        jassert (x - originX == row.x + row.count && row.count < DotMask::maxWidth);
-
-        for (int byte = row.count * (int) sizeof (PixelType); byte < (row.count + 1) * (int) sizeof (PixelType); ++byte)
-            (byte % 2 == 0 ? row.even : row.odd)[(size_t) (byte / 2)] = (juce::uint16) multiplier;
-
-        ++row.count;
+        jassert (x - originX == mask.rowX[row] + pixelsInRow && pixelsInRow < DotMask::maxWidth);
+        mask.multipliers[row][(size_t) pixelsInRow++] = (juce::uint16) multiplier;
     }
 
     void handleEdgeTablePixel (int x, int level) noexcept { add (x, level); }
@@ -686,13 +820,12 @@ struct MaskRecorder
 };
 
 // The view's dots, three pixels across, drawn from masks of the edge table's dot at every
-// 64th of a pixel in x and in y, made once for each pixel format: a dot is placed to the
-// nearest 64th, at most 1/128 of a pixel from where the edge table would have put it, which
-// moves the coverage of its rim pixels by a step or a few of 255.
+// 64th of a pixel in x and in y, made once: a dot is placed to the nearest 64th, at most 1/128
+// of a pixel from where the edge table would have put it, which moves the coverage of its rim
+// pixels by a step or a few of 255.
 constexpr float dotSize = 3.0f;
 constexpr int dotPhases = 64;
 
-template <typename PixelType>
 class DotMasks
 {
 public:
@@ -737,7 +870,7 @@ private:
                 for (size_t i = 0; i < outline.size(); ++i)
                     table.addEdge (outline[i], outline[(i + 1) % outline.size()], ys[i], ys[(i + 1) % outline.size()]);
 
-                MaskRecorder<PixelType> recorder { masks[(size_t) (phaseY * dotPhases + phaseX)], origin, origin };
+                MaskRecorder recorder { masks[(size_t) (phaseY * dotPhases + phaseX)], origin, origin };
                 table.fill (recorder);
             }
         }
@@ -756,6 +889,104 @@ void blendDotPixel (PixelType& pixel, juce::PixelARGB colour, juce::uint32 m) no
                     (juce::uint8) ((colour.getGreen() * m) >> 8), (juce::uint8) ((colour.getBlue() * m) >> 8));
     pixel.blend (scaled);
 }
+
+#if PARTIVA_RASTER_SSSE3
+// Which of a row's four multipliers each 16-bit lane of sixteen bytes from its first pixel
+// takes, the lanes of the even bytes and those of the odd ones: the bytes of the multiplier of
+// the pixel the byte belongs to, none (0) past the fourth pixel.
+template <typename PixelType>
+struct DotLanes
+{
+    static constexpr int stride = (int) sizeof (PixelType);
+
+    static constexpr std::array<juce::int8, 16> pick (int firstByte) noexcept
+    {
+        std::array<juce::int8, 16> control {};
+
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const int pixel = (2 * lane + firstByte) / stride;
+            control[(size_t) (2 * lane)] = (juce::int8) (pixel < DotMask::maxWidth ? 2 * pixel : -1);
+            control[(size_t) (2 * lane + 1)] = (juce::int8) (pixel < DotMask::maxWidth ? 2 * pixel + 1 : -1);
+        }
+
+        return control;
+    }
+
+    alignas (16) static constexpr std::array<juce::int8, 16> even = pick (0);
+    alignas (16) static constexpr std::array<juce::int8, 16> odd = pick (1);
+};
+
+// A whole dot, each row sixteen bytes at once from its first pixel, the bytes past its pixels
+// under a multiplier of 0, which leaves them as they were.
+template <typename PixelType>
+PARTIVA_SSSE3_FUNCTION void blendDotRows (const juce::Image::BitmapData& pixels, int left, int top, const DotMask& mask,
+                                          const DotColour& colour) noexcept
+{
+    const auto load = [] (const auto& lanes) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data())); };
+    const __m128i alpha = _mm_set1_epi16 ((short) colour.pixel.getAlpha());
+    const __m128i full = _mm_set1_epi16 (0x100);
+    const __m128i lowBytes = _mm_set1_epi16 (0x00ff);
+    const __m128i evenSource = load (colour.even<PixelType>()), oddSource = load (colour.odd<PixelType>());
+    const __m128i evenLanes = load (DotLanes<PixelType>::even), oddLanes = load (DotLanes<PixelType>::odd);
+
+    for (int r = 0; r < mask.rowCount; ++r)
+    {
+        const __m128i multipliers = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask.multipliers[(size_t) r].data()));
+        const __m128i m0 = _mm_shuffle_epi8 (multipliers, evenLanes), m1 = _mm_shuffle_epi8 (multipliers, oddLanes);
+        const __m128i keep0 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m0), 8));
+        const __m128i keep1 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m1), 8));
+        const __m128i scaled0 = _mm_srli_epi16 (_mm_mullo_epi16 (evenSource, m0), 8);
+        const __m128i scaled1 = _mm_srli_epi16 (_mm_mullo_epi16 (oddSource, m1), 8);
+
+        auto* at = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + mask.rowX[(size_t) r], top + mask.rowY[(size_t) r]));
+        const __m128i before = _mm_loadu_si128 (at);
+        const __m128i even = _mm_add_epi16 (scaled0, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_and_si128 (before, lowBytes), keep0), 8));
+        const __m128i odd = _mm_add_epi16 (scaled1, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (before, 8), keep1), 8));
+        _mm_storeu_si128 (at, _mm_or_si128 (_mm_min_epi16 (even, lowBytes), _mm_slli_epi16 (_mm_min_epi16 (odd, lowBytes), 8)));
+    }
+}
+#endif
+
+#if PARTIVA_RASTER_AVX2
+// Two rows at a time, one in each half of 32 bytes; a lone last row makes both halves, which
+// come out the same.
+template <typename PixelType>
+PARTIVA_AVX2_FUNCTION void blendDotRowPairs (const juce::Image::BitmapData& pixels, int left, int top, const DotMask& mask,
+                                             const DotColour& colour) noexcept
+{
+    const auto load = [] (const auto& lanes) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data())); };
+    const __m256i alpha = _mm256_set1_epi16 ((short) colour.pixel.getAlpha());
+    const __m256i full = _mm256_set1_epi16 (0x100);
+    const __m256i lowBytes = _mm256_set1_epi16 (0x00ff);
+    const __m256i evenSource = _mm256_broadcastsi128_si256 (load (colour.even<PixelType>()));
+    const __m256i oddSource = _mm256_broadcastsi128_si256 (load (colour.odd<PixelType>()));
+    const __m256i evenLanes = _mm256_broadcastsi128_si256 (load (DotLanes<PixelType>::even));
+    const __m256i oddLanes = _mm256_broadcastsi128_si256 (load (DotLanes<PixelType>::odd));
+
+    for (int r = 0; r < mask.rowCount; r += 2)
+    {
+        const auto first = (size_t) r, second = (size_t) std::min (r + 1, mask.rowCount - 1);
+        const auto multipliersOf = [&mask] (size_t row) { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask.multipliers[row].data())); };
+        auto* const low = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + mask.rowX[first], top + mask.rowY[first]));
+        auto* const high = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + mask.rowX[second], top + mask.rowY[second]));
+
+        const __m256i multipliers = _mm256_inserti128_si256 (_mm256_castsi128_si256 (multipliersOf (first)), multipliersOf (second), 1);
+        const __m256i m0 = _mm256_shuffle_epi8 (multipliers, evenLanes), m1 = _mm256_shuffle_epi8 (multipliers, oddLanes);
+        const __m256i keep0 = _mm256_sub_epi16 (full, _mm256_srli_epi16 (_mm256_mullo_epi16 (alpha, m0), 8));
+        const __m256i keep1 = _mm256_sub_epi16 (full, _mm256_srli_epi16 (_mm256_mullo_epi16 (alpha, m1), 8));
+        const __m256i scaled0 = _mm256_srli_epi16 (_mm256_mullo_epi16 (evenSource, m0), 8);
+        const __m256i scaled1 = _mm256_srli_epi16 (_mm256_mullo_epi16 (oddSource, m1), 8);
+
+        const __m256i before = _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (low)), _mm_loadu_si128 (high), 1);
+        const __m256i even = _mm256_add_epi16 (scaled0, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (before, lowBytes), keep0), 8));
+        const __m256i odd = _mm256_add_epi16 (scaled1, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_srli_epi16 (before, 8), keep1), 8));
+        const __m256i after = _mm256_or_si256 (_mm256_min_epi16 (even, lowBytes), _mm256_slli_epi16 (_mm256_min_epi16 (odd, lowBytes), 8));
+        _mm_storeu_si128 (low, _mm256_castsi256_si128 (after));
+        _mm_storeu_si128 (high, _mm256_extracti128_si256 (after, 1));
+    }
+}
+#endif
 
 template <typename PixelType>
 void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const DotColour& colour) noexcept
@@ -778,36 +1009,23 @@ void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<flo
     int left = 0, top = 0;
     const int phaseX = place (area.getX(), left);
     const int phaseY = place (area.getY(), top);
-    const auto& mask = DotMasks<PixelType>::get().at (phaseX, phaseY);
+    const auto& mask = DotMasks::get().at (phaseX, phaseY);
     constexpr int stride = (int) sizeof (PixelType);
 
-#if PARTIVA_RASTER_SSE2
-    // Sixteen bytes from each row's first pixel must lie inside the image; then the whole row
-    // goes at once, the bytes past its pixels under a multiplier of 0, which leaves them.
-    if (left >= 0 && top >= 0 && top + DotMask::maxRows <= pixels.height && (left + DotMask::maxWidth) * stride + 16 <= pixels.width * stride)
+#if PARTIVA_RASTER_SSSE3
+    // Sixteen bytes from each row's first pixel must lie inside the image.
+    if (cpuHasSsse3() && left >= 0 && top >= 0 && top + DotMask::maxRows <= pixels.height
+        && (left + DotMask::maxWidth) * stride + 16 <= pixels.width * stride)
     {
-        const auto load = [] (const std::array<juce::uint16, 8>& lanes) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data())); };
-        const __m128i alpha = _mm_set1_epi16 ((short) colour.pixel.getAlpha());
-        const __m128i full = _mm_set1_epi16 (0x100);
-        const __m128i lowBytes = _mm_set1_epi16 (0x00ff);
-        const __m128i evenSource = load (colour.even<PixelType>()), oddSource = load (colour.odd<PixelType>());
-
-        for (int r = 0; r < mask.rowCount; ++r)
+       #if PARTIVA_RASTER_AVX2
+        if (cpuHasAvx2())
         {
-            const auto& row = mask.rows[(size_t) r];
-            const __m128i m0 = load (row.even), m1 = load (row.odd);
-            const __m128i keep0 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m0), 8));
-            const __m128i keep1 = _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (alpha, m1), 8));
-            const __m128i scaled0 = _mm_srli_epi16 (_mm_mullo_epi16 (evenSource, m0), 8);
-            const __m128i scaled1 = _mm_srli_epi16 (_mm_mullo_epi16 (oddSource, m1), 8);
-
-            auto* at = reinterpret_cast<__m128i*> (pixels.getPixelPointer (left + row.x, top + row.y));
-            const __m128i before = _mm_loadu_si128 (at);
-            const __m128i even = _mm_add_epi16 (scaled0, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_and_si128 (before, lowBytes), keep0), 8));
-            const __m128i odd = _mm_add_epi16 (scaled1, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (before, 8), keep1), 8));
-            _mm_storeu_si128 (at, _mm_or_si128 (_mm_min_epi16 (even, lowBytes), _mm_slli_epi16 (_mm_min_epi16 (odd, lowBytes), 8)));
+            blendDotRowPairs<PixelType> (pixels, left, top, mask, colour);
+            return;
         }
+       #endif
 
+        blendDotRows<PixelType> (pixels, left, top, mask, colour);
         return;
     }
 #endif
@@ -815,20 +1033,18 @@ void fillDotFromMask (const juce::Image::BitmapData& pixels, juce::Rectangle<flo
     // Near the image's edges: the pixels that lie inside it, one at a time.
     for (int r = 0; r < mask.rowCount; ++r)
     {
-        const auto& row = mask.rows[(size_t) r];
-        const int y = top + row.y;
+        const int y = top + mask.rowY[(size_t) r];
 
         if (! juce::isPositiveAndBelow (y, pixels.height))
             continue;
 
-        for (int i = 0; i < row.count; ++i)
+        for (int i = 0; i < DotMask::maxWidth; ++i)
         {
-            const int x = left + row.x + i;
-            const int byte = i * stride;
+            const int x = left + mask.rowX[(size_t) r] + i;
+            const auto m = mask.multipliers[(size_t) r][(size_t) i];
 
-            if (juce::isPositiveAndBelow (x, pixels.width))
-                blendDotPixel (*reinterpret_cast<PixelType*> (pixels.getPixelPointer (x, y)), colour.pixel,
-                               (byte % 2 == 0 ? row.even : row.odd)[(size_t) (byte / 2)]);
+            if (m > 0 && juce::isPositiveAndBelow (x, pixels.width))
+                blendDotPixel (*reinterpret_cast<PixelType*> (pixels.getPixelPointer (x, y)), colour.pixel, m);
         }
     }
 }
@@ -851,7 +1067,13 @@ PartialsRaster::PartialsRaster (juce::Image& target)
 
 void PartialsRaster::drawLine (juce::Line<float> line, float thickness, juce::Colour colour)
 {
-    const auto fill = colour.getPixelARGB();
+    if (colour != lastLineColour)
+    {
+        lastLineColour = colour;
+        lastLineFill = colour.getPixelARGB();
+    }
+
+    const auto fill = lastLineFill;
 
     if (line.getStartY() == line.getEndY())
     {

@@ -40,6 +40,9 @@ private:
     bool rgb;
     std::unique_ptr<DotColour> dotColour;
     juce::Colour lastDotColour;
+    // Thousands of lines come in a few colours too; their premultiplied pixel, kept.
+    juce::Colour lastLineColour;
+    juce::PixelARGB lastLineFill { 0, 0, 0, 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PartialsRaster)
 };

@@ -1,6 +1,7 @@
 #include "PartialsView.h"
 
 #include "Fonts.h"
+#include "OpaquePictureCopy.h"
 #include "Palette.h"
 #include "PartialsRaster.h"
 
@@ -199,11 +200,15 @@ void PartialsView::setData (const SpectrumSnapshot& snapshot, int selected)
     }
 }
 
-void PartialsView::markPointRows (PointRows& rows) const
+void PartialsView::markPointRows (PointRows& rows)
 {
     rows.fill (false);
     const auto plot = plotArea();
     const auto area = pointArea();
+    heightsPlot = plot;
+
+    for (int i = 0; i < pointCount; ++i)
+        pointHeights[(size_t) i] = frequencyY (points[(size_t) i].frequency, plot);
 
     // A view too tall to tell its rows apart counts them all.
     if (area.getHeight() > maxPointRows)
@@ -218,7 +223,7 @@ void PartialsView::markPointRows (PointRows& rows) const
     // plot, so the truncations below round down, and up by a row or less.
     for (int i = 0; i < pointCount; ++i)
     {
-        const auto y = frequencyY (points[(size_t) i].frequency, plot);
+        const auto y = pointHeights[(size_t) i];
         const auto first = std::max ((int) (y - dotDiameter) - area.getY(), 0);
         const auto end = std::min ((int) (y + dotDiameter) + 1 - area.getY(), area.getHeight());
 
@@ -335,7 +340,7 @@ void PartialsView::paint (juce::Graphics& g)
             g.excludeClipRegion (corners[i]);
 
         g.setOpacity (1.0f);
-        g.drawImageAt (picture, 0, 0);
+        drawOpaquePicture (g, picture);
     }
 
     for (size_t i = 0; i < cornerCount; ++i)
@@ -517,6 +522,7 @@ void PartialsView::paintPoints (Painter& painter, juce::Rectangle<float> plot, b
     const auto& colour = selectedPass ? selectedLayerColour : otherLayerColour;
     const auto fundamentalLine = colour.withAlpha (fundamentalLineAlpha);
     const auto overtoneLine = colour.withAlpha (overtoneLineAlpha);
+    const bool heightsKnown = plot == heightsPlot;
 
     for (int i = 0; i < pointCount; ++i)
     {
@@ -525,7 +531,8 @@ void PartialsView::paintPoints (Painter& painter, juce::Rectangle<float> plot, b
         if ((point.layer == selectedLayer) != selectedPass)
             continue;
 
-        const juce::Point<float> at (levelX (point.decibels, plot), frequencyY (point.frequency, plot));
+        const juce::Point<float> at (levelX (point.decibels, plot),
+                                     heightsKnown ? pointHeights[(size_t) i] : frequencyY (point.frequency, plot));
         const bool fundamental = point.harmonic == 1;
         painter.drawLine ({ plot.getX(), at.y, at.x, at.y }, fundamental ? fundamentalLineThickness : overtoneLineThickness,
                           fundamental ? fundamentalLine : overtoneLine);

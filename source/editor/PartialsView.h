@@ -78,10 +78,14 @@ private:
     // of the points the picture holds. A taller view counts every row as holding points.
     static constexpr int maxPointRows = 2048;
     using PointRows = std::array<bool, maxPointRows>;
-    void markPointRows (PointRows& rows) const;
+    void markPointRows (PointRows& rows);
     void repaintRows (const PointRows& rows);
     PointRows shownRows {};
     PointRows drawnRows {};
+    // Each point's height as markPointRows found it, on the plot it had then, for the drawing to
+    // take rather than find again.
+    std::array<float, maxPoints> pointHeights {};
+    juce::Rectangle<float> heightsPlot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartialsView)
 };

@@ -1,5 +1,7 @@
 #include "ComponentTestSupport.h"
 
+#include "EveryDrawingPath.h"
+
 #include "editor/PartialsRaster.h"
 
 #include <cmath>
@@ -130,20 +132,25 @@ TEST (PartialsRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
           } },
     };
 
-    for (const auto format : formats)
+    for (const auto& path : everyDrawingPath)
     {
-        for (const auto& shapeCase : cases)
+        const ScopedDrawingPath scopedPath (path);
+
+        for (const auto format : formats)
         {
-            SCOPED_TRACE (juce::String (shapeCase.name) + (format == juce::Image::RGB ? " on RGB" : " on ARGB"));
-            juce::Random random (42);
-            TwoCopies copies (format, 120, 80);
+            for (const auto& shapeCase : cases)
+            {
+                SCOPED_TRACE (juce::String (shapeCase.name) + (format == juce::Image::RGB ? " on RGB" : " on ARGB") + " with " + path.name);
+                juce::Random random (42);
+                TwoCopies copies (format, 120, 80);
 
-            // Many shapes over each other, so that every one blends onto what the others left.
-            for (int i = 0; i < 300; ++i)
-                shapeCase.drawOne (random, copies);
+                // Many shapes over each other, so that every one blends onto what the others left.
+                for (int i = 0; i < 300; ++i)
+                    shapeCase.drawOne (random, copies);
 
-            const auto difference = compare (copies.rendered, copies.rastered);
-            EXPECT_EQ (difference.pixels, 0) << "largest " << difference.largest << " at " << difference.at.toString();
+                const auto difference = compare (copies.rendered, copies.rastered);
+                EXPECT_EQ (difference.pixels, 0) << "largest " << difference.largest << " at " << difference.at.toString();
+            }
         }
     }
 }
@@ -173,6 +180,42 @@ TEST (PartialsRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
             {
                 ASSERT_LT (difference.at.toFloat().translated (0.5f, 0.5f).getDistanceFrom (centre), 2.5f);
             }
+        }
+    }
+}
+
+// The same dots, on the same pixels, come out the same along every path: near the image's edges
+// a pixel at a time, elsewhere whole rows, or two rows at once.
+TEST (PartialsRaster, DotsAreTheSameAlongEveryPath)
+{
+    for (const auto format : formats)
+    {
+        SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
+        const auto before = noise (format, 40, 30);
+        std::vector<juce::Image> drawn;
+
+        for (const auto& path : everyDrawingPath)
+        {
+            const ScopedDrawingPath scopedPath (path);
+            auto image = before.createCopy();
+            {
+                PartialsRaster raster (image);
+                juce::Random random (11);
+
+                // Dots over each other, translucent and opaque, some across the image's edges.
+                for (int i = 0; i < 600; ++i)
+                {
+                    const juce::Point<float> centre (random.nextFloat() * 44.0f - 2.0f, random.nextFloat() * 34.0f - 2.0f);
+                    raster.fillDot ({ centre.x - 1.5f, centre.y - 1.5f, 3.0f, 3.0f }, randomColour (random));
+                }
+            }
+            drawn.push_back (image);
+        }
+
+        for (size_t i = 1; i < drawn.size(); ++i)
+        {
+            const auto difference = compare (drawn[0], drawn[i]);
+            EXPECT_EQ (difference.pixels, 0) << everyDrawingPath[i].name << ": largest " << difference.largest << " at " << difference.at.toString();
         }
     }
 }

@@ -1,0 +1,117 @@
+#include "ComponentTestSupport.h"
+
+#include "EveryDrawingPath.h"
+
+#include "editor/OpaquePictureCopy.h"
+
+#include <cstring>
+#include <functional>
+
+namespace partiva::test
+{
+namespace
+{
+// Every pixel different, alpha too, so that a pixel copied wrongly, twice or not at all shows.
+juce::Image pixelsOfEveryColour (juce::Image::PixelFormat format, int width, int height, int seed)
+{
+    juce::Image image (format, width, height, false, juce::SoftwareImageType());
+    juce::Random random (seed);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+
+    return image;
+}
+
+// The first pixel whose bytes differ, or none.
+std::optional<juce::Point<int>> firstDifferingPixel (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x)
+            if (std::memcmp (first.getPixelPointer (x, y), second.getPixelPointer (x, y), (size_t) first.pixelStride) != 0)
+                return juce::Point<int> (x, y);
+
+    return std::nullopt;
+}
+
+TEST (OpaquePictureCopy, PaintsWhatDrawImageAtPaints)
+{
+    struct ContextCase
+    {
+        const char* name;
+        std::function<void (juce::Graphics&)> prepare;
+    };
+
+    const ContextCase cases[] {
+        { "the whole image", [] (juce::Graphics&) {} },
+        { "at an origin, partly past the right and bottom", [] (juce::Graphics& g) { g.setOrigin ({ 71, 45 }); } },
+        { "at a negative origin, partly past the left and top", [] (juce::Graphics& g) { g.setOrigin ({ -37, -21 }); } },
+        { "clipped to rectangles, one partly outside",
+          [] (juce::Graphics& g)
+          {
+              juce::RectangleList<int> clip ({ 3, 4, 50, 7 });
+              clip.add ({ 60, 20, 90, 50 });
+              clip.add ({ 180, 100, 60, 60 });
+              g.reduceClipRegion (clip);
+              g.setOrigin ({ 5, 9 });
+          } },
+        { "with holes cut in its clip",
+          [] (juce::Graphics& g)
+          {
+              g.excludeClipRegion ({ 20, 0, 10, 200 });
+              g.excludeClipRegion ({ 0, 30, 300, 2 });
+              g.excludeClipRegion ({ 70, 60, 1, 1 });
+          } },
+        { "inside a translucent layer", [] (juce::Graphics& g) { g.reduceClipRegion ({ 10, 10, 120, 80 }); g.beginTransparencyLayer (0.6f); } },
+        { "translucent", [] (juce::Graphics& g) { g.setOpacity (0.5f); } },
+        { "fully transparent", [] (juce::Graphics& g) { g.setOpacity (0.0f); } },
+        { "clipped to a curve", [] (juce::Graphics& g) { juce::Path p; p.addEllipse (10.0f, 5.0f, 130.0f, 70.0f); g.reduceClipRegion (p); } },
+        { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.5f)); } },
+        { "with nothing left to paint", [] (juce::Graphics& g) { g.reduceClipRegion ({ 400, 400, 5, 5 }); } },
+    };
+
+    const auto picture = pixelsOfEveryColour (juce::Image::RGB, 150, 90, 3);
+
+    for (const auto& path : everyDrawingPath)
+    {
+        const ScopedDrawingPath scopedPath (path);
+
+        for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+        {
+            for (const auto& contextCase : cases)
+            {
+                SCOPED_TRACE (juce::String (contextCase.name) + (format == juce::Image::RGB ? " on RGB" : " on ARGB") + " with " + path.name);
+                const auto before = pixelsOfEveryColour (format, 200, 120, 5);
+                auto byJuce = before.createCopy();
+                auto copied = before.createCopy();
+
+                const auto paint = [&] (juce::Image& target, bool ours)
+                {
+                    juce::Graphics g (target);
+                    contextCase.prepare (g);
+
+                    if (ours)
+                        drawOpaquePicture (g, picture);
+                    else
+                        g.drawImageAt (picture, 0, 0);
+
+                    if (juce::String (contextCase.name).contains ("layer"))
+                        g.endTransparencyLayer();
+                };
+
+                paint (byJuce, false);
+                paint (copied, true);
+
+                const auto difference = firstDifferingPixel (byJuce, copied);
+                EXPECT_FALSE (difference.has_value()) << "at " << difference->toString();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace partiva::test
