@@ -43,21 +43,32 @@ function (partiva_compile_own_sources_in_batches target)
 endfunction ()
 
 # Test programs build with -O1 and in batches: the code under test is compiled in source/ and
-# keeps its full optimisation, while the programs around it compile markedly faster. Runs deferred, once every test program
-# of the folders exists.
+# keeps its full optimisation, while the programs around it compile markedly faster. Under
+# AddressSanitizer, where clang takes nearly three times as long over them at -O1, they build
+# without optimisation, unless much of their work is their own (PARTIVA_TEST_DOES_OWN_WORK, as
+# the engine's reference model is). Runs deferred, once every test program of the folders exists.
+# Linked after every other library, so that the level comes after the -O3 of JUCE's recommended
+# flags.
 add_library (partiva_test_program_options INTERFACE)
-# Linked after every other library, so that it comes after the -O3 of JUCE's recommended flags.
 target_compile_options (partiva_test_program_options INTERFACE -O1)
+add_library (partiva_checked_test_program_options INTERFACE)
+target_compile_options (partiva_checked_test_program_options INTERFACE -O0)
 
 function (partiva_build_test_programs_lighter)
     foreach (directory ${ARGN})
         get_property (targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
         foreach (target ${targets})
             get_target_property (type ${target} TYPE)
-            if (type STREQUAL "EXECUTABLE")
-                target_link_libraries (${target} PRIVATE partiva_test_program_options)
-                partiva_compile_in_batches (${target})
+            if (NOT type STREQUAL "EXECUTABLE")
+                continue ()
             endif ()
+            get_target_property (ownWork ${target} PARTIVA_TEST_DOES_OWN_WORK)
+            if (PARTIVA_SANITIZE MATCHES "address" AND NOT ownWork)
+                target_link_libraries (${target} PRIVATE partiva_checked_test_program_options)
+            else ()
+                target_link_libraries (${target} PRIVATE partiva_test_program_options)
+            endif ()
+            partiva_compile_in_batches (${target})
         endforeach ()
     endforeach ()
 endfunction ()
