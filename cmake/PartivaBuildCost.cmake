@@ -1,6 +1,7 @@
-# What the build spends on code that is neither tested nor shipped. Every program that uses JUCE
-# compiles its modules again, each as one very large unit; the two choices here keep CI within its
-# time on small machines without touching the code that is tested or shipped.
+# What the build spends on code that is neither tested nor shipped. The instrument compiles JUCE's
+# modules, each as one very large unit, and the test programs link them from its shared code; the
+# choices here keep CI within its time on small machines without touching the code that is tested
+# or shipped.
 # Source options come last on the command line, after the build type's flags and the -O3 of
 # JUCE's recommended flags, so they win.
 
@@ -20,18 +21,13 @@ function (partiva_juce_module_units output)
 endfunction ()
 
 # Most of the time of a source that uses JUCE goes into JUCE's headers. The project's own sources
-# therefore compile in batches of one unity source each, which read those headers once
+# therefore compile in batches of 16, one unity source each, which read those headers once
 # (PARTIVA_UNITY_BUILD=OFF compiles them one by one, for quicker rebuilds of a single file).
 option (PARTIVA_UNITY_BUILD "Compile the project's own sources in batches" ON)
 
-# An optional second argument gives the number of sources per batch (8 by default).
 function (partiva_compile_in_batches target)
-    set (batchSize 8)
-    if (ARGC GREATER 1)
-        set (batchSize ${ARGV1})
-    endif ()
     if (PARTIVA_UNITY_BUILD)
-        set_target_properties (${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batchSize})
+        set_target_properties (${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     endif ()
 endfunction ()
 
@@ -46,39 +42,42 @@ function (partiva_compile_own_sources_in_batches target)
     set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -w)
 endfunction ()
 
-# Test programs build with -O1 and in batches of 16 sources: the code under test is compiled in
-# source/ and keeps its full optimisation, while the programs around it compile markedly faster,
-# most of a source's time going into the headers it reads. The VST3 host test's own copy of JUCE,
-# the host side that loads the built plug-in and shows its window, compiles at -O1 as well, and
-# on Linux without optimisation: a third faster again, with tests that take as long. (MinGW's
-# linker takes minutes over the unoptimised objects.) Runs deferred, once every test program of
-# the folders exists.
+# Test programs build with -O1 and in batches: the code under test is compiled in source/ and
+# keeps its full optimisation, while the programs around it compile markedly faster. Under
+# AddressSanitizer, where clang takes nearly three times as long over them at -O1, they build
+# without optimisation, unless much of their work is their own (PARTIVA_TEST_DOES_OWN_WORK, as
+# the engine's reference model is). Runs deferred, once every test program of the folders exists.
+# Linked after every other library, so that the level comes after the -O3 of JUCE's recommended
+# flags.
 add_library (partiva_test_program_options INTERFACE)
-# Linked after every other library, so that it comes after the -O3 of JUCE's recommended flags.
 target_compile_options (partiva_test_program_options INTERFACE -O1)
+add_library (partiva_checked_test_program_options INTERFACE)
+target_compile_options (partiva_checked_test_program_options INTERFACE -O0)
 
 function (partiva_build_test_programs_lighter)
-    partiva_juce_module_units (juceUnits)
     foreach (directory ${ARGN})
         get_property (targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
         foreach (target ${targets})
             get_target_property (type ${target} TYPE)
-            if (type STREQUAL "EXECUTABLE")
-                target_link_libraries (${target} PRIVATE partiva_test_program_options)
-                partiva_compile_in_batches (${target} 16)
+            if (NOT type STREQUAL "EXECUTABLE")
+                continue ()
             endif ()
+            get_target_property (ownWork ${target} PARTIVA_TEST_DOES_OWN_WORK)
+            if (PARTIVA_SANITIZE MATCHES "address" AND NOT ownWork)
+                target_link_libraries (${target} PRIVATE partiva_checked_test_program_options)
+            else ()
+                target_link_libraries (${target} PRIVATE partiva_test_program_options)
+            endif ()
+            partiva_compile_in_batches (${target})
         endforeach ()
-        # JUCE's module units, which the host test compiles itself; they stay out of the batches.
-        set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS
-            $<IF:$<BOOL:${WIN32}>,-O1,-O0>)
     endforeach ()
 endfunction ()
 
-# Sanitizer and fuzzing builds compile JUCE's drawing, device and audio-file modules without
-# instrumentation, at -O1 and without debug information: nothing those builds check runs in them
-# (no window opens and no device or audio file is used), and instrumented they would take longer
-# to compile than everything else together. The modules the instrument does run (core, events,
-# data structures, audio basics, audio processors) stay instrumented.
+# Sanitizer and fuzzing builds compile JUCE's drawing, widget, device and audio-file modules
+# without instrumentation, at -O1 and without debug information: those builds check the
+# instrument's own code and the JUCE code its state and threads go through (core, events, data
+# structures, audio basics and audio processors, which stay instrumented). Instrumented, these
+# modules would take longer to compile than everything else together.
 function (partiva_compile_unchecked_juce_modules_plainly target)
     if (NOT PARTIVA_SANITIZE AND NOT PARTIVA_BUILD_FUZZERS)
         return ()
