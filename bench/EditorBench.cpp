@@ -23,6 +23,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace partiva
@@ -77,6 +78,11 @@ enum class Text
     oneLine,    // one line without a blank: JUCE's text editor splits it into rows itself
     script,     // a script of ordinary lines, up to the given size
     shortLines, // the given number of 6-character lines
+    // One line as dense in tokens as a script line can be, each token one character:
+    punctuation, // "+-+-..."
+    words,       // "a a a ...": a word and a space, ~500,000 of them in the wrapped editor
+    numbers,     // "1,2,3,...": digits and commas
+    tabs,        // a tab and a letter in turn
 };
 
 juce::String makeText (Text kind, int size)
@@ -86,6 +92,13 @@ juce::String makeText (Text kind, int size)
 
     if (kind == Text::shortLines)
         return juce::String::repeatedString ("x = 1\n", size);
+
+    if (kind == Text::punctuation || kind == Text::words || kind == Text::numbers || kind == Text::tabs)
+    {
+        const char* const pieces[] { "+-", "a ", "1,2,", "\tb" };
+        const auto piece = pieces[(int) kind - (int) Text::punctuation];
+        return juce::String::repeatedString (piece, size / 2 + 1).substring (0, size);
+    }
 
     const juce::String piece ("def gain(index):\n    return 0.25 * (1 + sin(ltime * index)) # a comment\n");
     return juce::String::repeatedString (piece, size / piece.length() + 1).substring (0, size);
@@ -116,9 +129,9 @@ void paintScriptEditor (Editor& e)
     benchmark::DoNotOptimize (shown.createComponentSnapshot (shown.getLocalBounds()));
 }
 
-void openEditor (benchmark::State& state, Text kind)
+void openEditor (benchmark::State& state, Text kind, bool wrap = true)
 {
-    const auto processor = processorWithDraft (makeText (kind, (int) state.range (0)), true);
+    const auto processor = processorWithDraft (makeText (kind, (int) state.range (0)), wrap);
 
     for (auto _ : state)
     {
@@ -251,6 +264,40 @@ BENCHMARK (BM_KeyWrappedShortLinesStart)->Arg (100000)->Unit (benchmark::kMillis
 BENCHMARK (BM_KeyCodeOneLineEnd)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyCodeScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyCodeShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+// The lines dense in one-character tokens, at the longest size, in both views: opening the
+// editor, wrap on and off, and a key at the line's end and start. Named as the ones above, e.g.
+// BM_KeyCodePunctuationEnd, BM_OpenCodeWords.
+const bool denseLineBenchmarks = []
+{
+    const std::pair<Text, const char*> kinds[] {
+        { Text::punctuation, "Punctuation" }, { Text::words, "Words" }, { Text::numbers, "Numbers" }, { Text::tabs, "Tabs" }
+    };
+
+    for (const auto& [kind, name] : kinds)
+    {
+        const auto add = [name = juce::String (name)] (const char* what, const char* where, auto run)
+        {
+            benchmark::RegisterBenchmark (("BM_" + juce::String (what) + name + where).toRawUTF8(), run)
+                ->Arg (longestScript)->Unit (benchmark::kMillisecond);
+        };
+
+        const auto k = kind;
+        add ("OpenWrapped", "", [k] (benchmark::State& s) { openEditor (s, k, true); });
+        add ("OpenCode", "", [k] (benchmark::State& s) { openEditor (s, k, false); });
+        add ("WrapOn", "", [k] (benchmark::State& s) { switchWrap (s, k, true); });
+        add ("WrapOff", "", [k] (benchmark::State& s) { switchWrap (s, k, false); });
+
+        for (const auto& [where, whereName] : { std::pair (Where::end, "End"), std::pair (Where::start, "Start") })
+        {
+            const auto w = where;
+            add ("KeyWrapped", whereName, [k, w] (benchmark::State& s) { typeKey (s, k, true, w); });
+            add ("KeyCode", whereName, [k, w] (benchmark::State& s) { typeKey (s, k, false, w); });
+        }
+    }
+
+    return true;
+}();
 
 // CPU time in seconds of one clock: the process's or the calling thread's.
 double cpuSeconds (clockid_t clock)

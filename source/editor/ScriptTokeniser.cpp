@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
 namespace partiva
@@ -50,6 +49,24 @@ constexpr bool fitsTheWordBuffer (const std::array<std::string_view, size>& list
 static_assert (fitsTheWordBuffer (scriptKeywords) && fitsTheWordBuffer (names) && fitsTheWordBuffer (inputNames),
                "every keyword and name fits the word buffer");
 
+// For each first character, the lengths of the keywords and names that start with it, one bit a
+// length: a line of a million short words asks for each whether it is one of them.
+constexpr auto listedLengths = []
+{
+    std::array<juce::uint32, 128> table {};
+
+    const auto add = [&table] (const auto& list)
+    {
+        for (const auto word : list)
+            table[(size_t) word[0]] |= 1u << word.size();
+    };
+
+    add (scriptKeywords);
+    add (names);
+    add (inputNames);
+    return table;
+}();
+
 bool isAsciiDigit (juce::juce_wchar c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -78,6 +95,21 @@ bool startsIdentifier (juce::juce_wchar c) noexcept
     return continuesIdentifier (c) && ! isAsciiDigit (c);
 }
 
+constexpr auto operators = []
+{
+    std::array<bool, 128> table {};
+
+    for (auto* c = operatorCharacters; *c != 0; ++c)
+        table[(size_t) *c] = true;
+
+    return table;
+}();
+
+bool isOperator (juce::juce_wchar c) noexcept
+{
+    return (juce::uint32) c < operators.size() && operators[(size_t) c];
+}
+
 template <size_t size>
 bool isListed (const std::array<std::string_view, size>& list, std::string_view word) noexcept
 {
@@ -94,12 +126,25 @@ void giveBack (juce::CodeDocument::Iterator& source) noexcept
         source.previousChar();
 }
 
-// Reads on while the characters are of the run, handing each to take, and leaves the source at
-// the first character that is not. A run can be a whole long line, read again on every key: one
-// call into the document a character, where peeking at each before reading it cost twice that.
+// Reads on while the characters are of the run, handing each to take, leaves the source at the
+// first character that is not and returns it (0 at the document's end). A run can be a whole
+// long line, read again on every key: one call into the document a character, where peeking at
+// each before reading it cost twice that, and the character after the run given back. A line can
+// also hold a million runs of one character, whose end a peek finds for less than reading on and
+// stepping back.
 template <typename IsOfRun, typename Take>
-void readRun (juce::CodeDocument::Iterator& source, IsOfRun isOfRun, Take take) noexcept
+juce::juce_wchar readRun (juce::CodeDocument::Iterator& source, IsOfRun isOfRun, Take take) noexcept
 {
+    for (int peeked = 0; peeked < 2; ++peeked)
+    {
+        const auto c = source.peekNextChar();
+
+        if (! isOfRun (c))
+            return c;
+
+        take (source.nextChar());
+    }
+
     for (;;)
     {
         const auto c = source.nextChar();
@@ -110,11 +155,28 @@ void readRun (juce::CodeDocument::Iterator& source, IsOfRun isOfRun, Take take) 
             if (c != 0)
                 giveBack (source);
 
-            return;
+            return c;
         }
 
         take (c);
     }
+}
+
+// As the document's skipWhitespace tells white space, ASCII looked up rather than asked of the
+// C library.
+const auto asciiWhitespace = []
+{
+    std::array<bool, 128> table {};
+
+    for (size_t c = 0; c < table.size(); ++c)
+        table[c] = juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c);
+
+    return table;
+}();
+
+bool isWhitespace (juce::juce_wchar c) noexcept
+{
+    return (juce::uint32) c < asciiWhitespace.size() ? asciiWhitespace[(size_t) c] : juce::CharacterFunctions::isWhitespace (c);
 }
 
 int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
@@ -122,7 +184,7 @@ int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
     std::array<char, longestListedWord> word {};
     int length = 0;
 
-    readRun (source, continuesIdentifier, [&] (juce::juce_wchar c)
+    const auto after = readRun (source, continuesIdentifier, [&] (juce::juce_wchar c)
     {
         if (length < longestListedWord)
             word[(size_t) length] = (char) c;
@@ -130,7 +192,7 @@ int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
         ++length;
     });
 
-    if (length <= longestListedWord)
+    if (length <= longestListedWord && (listedLengths[(size_t) word[0]] & (1u << length)) != 0)
     {
         const std::string_view text (word.data(), (size_t) length);
 
@@ -142,22 +204,33 @@ int readIdentifier (juce::CodeDocument::Iterator& source) noexcept
     }
 
     // Any other identifier is a name when a call follows; the look-ahead belongs to no token.
+    if (! isWhitespace (after))
+        return after == '(' ? ScriptTokeniser::nameToken : ScriptTokeniser::textToken;
+
     auto ahead = source;
-    ahead.skipWhitespace();
-    return ahead.peekNextChar() == '(' ? ScriptTokeniser::nameToken : ScriptTokeniser::textToken;
+    ahead.skip();
+    auto next = ahead.peekNextChar();
+
+    if (isWhitespace (next))
+    {
+        ahead.skipWhitespace();
+        next = ahead.peekNextChar();
+    }
+
+    return next == '(' ? ScriptTokeniser::nameToken : ScriptTokeniser::textToken;
 }
 
-void skipDigits (juce::CodeDocument::Iterator& source) noexcept
+// Returns the character after the digits.
+juce::juce_wchar skipDigits (juce::CodeDocument::Iterator& source) noexcept
 {
-    readRun (source, isAsciiDigit, [] (juce::juce_wchar) {});
+    return readRun (source, isAsciiDigit, [] (juce::juce_wchar) {});
 }
 
 // The digits after the point, then an exponent only when digits follow its sign: '1e' and
-// '1e+' leave the 'e' to the next token.
-int readNumberTail (juce::CodeDocument::Iterator& source) noexcept
+// '1e+' leave the 'e' to the next token. The character after the digits before is given.
+int readNumberTail (juce::CodeDocument::Iterator& source, juce::juce_wchar next) noexcept
 {
-    skipDigits (source);
-    const auto c = source.peekNextChar();
+    const auto c = isAsciiDigit (next) ? skipDigits (source) : next;
 
     if (c == 'e' || c == 'E')
     {
@@ -180,8 +253,14 @@ int readNumberTail (juce::CodeDocument::Iterator& source) noexcept
 
 int ScriptTokeniser::readNextToken (juce::CodeDocument::Iterator& source)
 {
-    source.skipWhitespace();
-    const auto c = source.peekNextChar();
+    // Most tokens of a line dense in them follow no white space: one call into the document less.
+    auto c = source.peekNextChar();
+
+    if (isWhitespace (c))
+    {
+        source.skipWhitespace();
+        c = source.peekNextChar();
+    }
 
     if (c == 0)
     {
@@ -200,22 +279,26 @@ int ScriptTokeniser::readNextToken (juce::CodeDocument::Iterator& source)
 
     if (isAsciiDigit (c))
     {
-        skipDigits (source);
+        auto next = skipDigits (source);
 
-        if (source.peekNextChar() == '.')
+        if (next == '.')
+        {
             source.skip();
+            next = source.peekNextChar();
+        }
 
-        return readNumberTail (source);
+        return readNumberTail (source, next);
     }
 
     if (c == '.')
     {
         source.skip();
-        return isAsciiDigit (source.peekNextChar()) ? readNumberTail (source) : (int) punctuationToken;
+        const auto next = source.peekNextChar();
+        return isAsciiDigit (next) ? readNumberTail (source, next) : (int) punctuationToken;
     }
 
     source.skip();
-    return c < 128 && std::strchr (operatorCharacters, (int) c) != nullptr ? punctuationToken : textToken;
+    return isOperator (c) ? punctuationToken : textToken;
 }
 
 juce::CodeEditorComponent::ColourScheme ScriptTokeniser::getDefaultColourScheme()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -582,6 +583,185 @@ TEST (CodeEditorLongLines, SelectionFarAlongALineCoversItsColumns)
     EXPECT_TRUE (hasColour (image, middleOf (selectionStart), highlight));
     EXPECT_TRUE (hasColour (image, middleOf (selectionEnd), juce::Colours::black));
     EXPECT_TRUE (hasColour (image, middleOf (selectionEnd - 1), highlight)) << "the space after \"def\" is not selected";
+}
+
+namespace
+{
+// A line as dense in tokens as scripts get, of every kind, with tabs and characters of two and
+// three bytes among them: most of its tokens are one character long.
+Chars denseLine (int pieces)
+{
+    return repeated (U"a+1,\tb-2.5 " + threeBytes + U"(x)*if" + twoBytes + U"7", pieces);
+}
+
+juce::ScrollBar* horizontalBarOf (juce::CodeEditorComponent& code)
+{
+    for (auto* child : code.getChildren())
+        if (auto* bar = dynamic_cast<juce::ScrollBar*> (child); bar != nullptr && ! bar->isVertical())
+            return bar;
+
+    ADD_FAILURE() << "no horizontal scroll bar";
+    return nullptr;
+}
+
+// Paints the view and checks every character in view on every line shown: its glyph stands at
+// its column in the colour of its token, as the tokeniser reads the text from its start. Returns
+// the picture.
+juce::Image expectShownInTheirColours (CodeView& view)
+{
+    const auto chars = charsOf (view.document.getAllContent().toRawUTF8());
+    const auto types = view.tokenTypes (chars);
+    const auto starts = lineStartsOf (chars);
+    const auto image = paintToImage (view.code);
+    const auto gutter = (float) view.caretX (0, 0) + (float) view.firstColumnShown() * view.code.getCharWidth();
+    const auto width = view.code.getCharWidth();
+    const auto firstColumn = view.firstColumnShown();
+    const auto lastColumn = firstColumn + view.code.getNumColumnsOnScreen() - 1;
+    const auto firstLine = view.code.getFirstLineOnScreen();
+    int checked = 0;
+
+    for (int shownLine = 0; shownLine < view.code.getNumLinesOnScreen() && firstLine + shownLine < (int) starts.size(); ++shownLine)
+    {
+        const auto line = (size_t) (firstLine + shownLine);
+        const auto end = line + 1 < starts.size() ? starts[line + 1] : chars.size();
+        const auto text = chars.substr (starts[line], end - starts[line]);
+        const auto columns = columnsOf (text, view.code.getTabSize());
+
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == ' ' || text[i] == '\t' || isLineBreak (text[i]) || columns[i] < firstColumn || columns[i] > lastColumn)
+                continue;
+
+            SCOPED_TRACE ("line " + std::to_string (line) + ", character " + std::to_string (i) + " at column " + std::to_string (columns[i]));
+            EXPECT_EQ (channelsDrawn (image, gutter + ((float) columns[i] - (float) firstColumn) * width, width,
+                                      shownLine * view.code.getLineHeight(), view.code.getLineHeight()),
+                       CodeView::channelsOf (types[starts[line] + i]));
+            ++checked;
+        }
+    }
+
+    EXPECT_GT (checked, 60);
+    return image;
+}
+} // namespace
+
+TEST (CodeEditorLongLines, ADenseLineShowsEachTokenInItsColourWhereverItIsScrolledAndEdited)
+{
+    // The view keeps only the tokens around the columns in view: those that come into view by a
+    // short scroll, a long one, one through the scroll bar to part of a column, or an edit that
+    // moves the text must be drawn as a view that reads the whole line draws them.
+    const auto line = denseLine (2000); // 40,000 characters
+    CodeView view (line);
+    view.document.clearUndoHistory();
+    const auto columnsOfLine = columnsOf (line, view.code.getTabSize());
+
+    struct Stage
+    {
+        const char* name;
+        std::function<void (CodeView&)> change;
+    };
+
+    const Stage stages[] {
+        { "as loaded", [] (CodeView&) {} },
+        { "scrolled a few columns", [] (CodeView& v) { v.code.scrollToColumn (7); } },
+        { "scrolled far along the line", [&] (CodeView& v) { v.code.scrollToColumn (columnsOfLine[20000]); } },
+        { "scrolled on by less than a view", [] (CodeView& v) { v.code.scrollToColumn ((int) v.firstColumnShown() + 50); } },
+        { "scrolled on by more than the columns kept", [] (CodeView& v) { v.code.scrollToColumn ((int) v.firstColumnShown() + 3000); } },
+        { "scrolled back towards the start", [] (CodeView& v) { v.code.scrollToColumn ((int) v.firstColumnShown() - 2500); } },
+        { "dragged through the scroll bar to part of a column",
+          [] (CodeView& v) { if (auto* bar = horizontalBarOf (v.code)) bar->setCurrentRangeStart (bar->getCurrentRangeStart() + 1234.5); } },
+        { "a tab typed before the view, moving every column after it",
+          [] (CodeView& v) { v.document.insertText (juce::CodeDocument::Position (v.document, 0, 3), "\t"); } },
+        { "characters deleted before the view",
+          [] (CodeView& v) { v.document.deleteSection (100, 117); } },
+        { "tokens typed in view",
+          [] (CodeView& v) {
+              const auto at = v.code.getPositionAt (v.caretX (0, 0) + 200, 2);
+              v.document.insertText (at, "9-" + stringOf (twoBytes) + "\tq(");
+          } },
+        { "typed at the end, the view following the caret",
+          [] (CodeView& v) {
+              v.code.moveCaretToEnd (false);
+              v.code.insertTextAtCaret ("+z");
+          } },
+        { "scrolled back to the start", [] (CodeView& v) { v.code.scrollToColumn (0); } },
+    };
+
+    for (const auto& stage : stages)
+    {
+        SCOPED_TRACE (stage.name);
+        stage.change (view);
+        dispatchPendingMessages();
+        const auto image = expectShownInTheirColours (view);
+        saveScreenshot (image, juce::String ("code-editor-dense-line-") + juce::String (stage.name).replaceCharacter (' ', '-'));
+
+        // The glyphs themselves: as a view opened on the text as it now stands, at the same place.
+        // (The scroll bar goes no further than a view short of the longest line's length, the
+        // editor's own scrolling a little past it.)
+        CodeView opened (charsOf (view.document.getAllContent().toRawUTF8()));
+        const auto firstColumn = view.firstColumnShown();
+
+        if (firstColumn == std::floor (firstColumn))
+            opened.code.scrollToColumn ((int) firstColumn);
+        else if (auto* bar = horizontalBarOf (opened.code))
+            bar->setCurrentRangeStart (firstColumn);
+
+        dispatchPendingMessages();
+        ASSERT_EQ (opened.firstColumnShown(), firstColumn);
+        const auto openedImage = paintToImage (opened.code);
+        saveScreenshot (openedImage, juce::String ("code-editor-dense-line-opened-") + juce::String (stage.name).replaceCharacter (' ', '-'));
+        EXPECT_EQ (firstDifference (image, openedImage), juce::String());
+    }
+
+    // Undo and redo bring the text back, and the view shows it.
+    for (auto redo : { false, true })
+    {
+        auto& undoManager = view.document.getUndoManager();
+
+        while (redo ? undoManager.canRedo() : undoManager.canUndo())
+            redo ? view.document.redo() : view.document.undo();
+
+        dispatchPendingMessages();
+        SCOPED_TRACE (redo ? "everything redone" : "everything undone");
+        EXPECT_EQ (view.document.getAllContent() == stringOf (line), ! redo);
+        expectShownInTheirColours (view);
+    }
+}
+
+TEST (CodeEditorLongLines, LinesAfterDenseOnesReadOnFromWhereTheLinesBeforeEnded)
+{
+    // Dense lines above one another, some ending in white space that the next line's first token
+    // reads on from: the last line in view is read only as far as the columns kept, and when the
+    // view scrolls down or grows the line after it must be read from where that line really ends.
+    Chars text;
+
+    for (int i = 0; i < 14; ++i)
+        text += denseLine (200 + 37 * i) + (i % 3 == 0 ? U"  \r\n" : i % 3 == 1 ? U"\t\n" : U"\n");
+
+    text += U"x = 1";
+    CodeView view (text);
+    ASSERT_LT (view.code.getNumLinesOnScreen() + 2, view.document.getNumLines());
+
+    const std::pair<const char*, std::function<void (CodeView&)>> stages[] {
+        { "as loaded", [] (CodeView&) {} },
+        { "scrolled down a line", [] (CodeView& v) { v.code.scrollToLine (1); } },
+        { "scrolled along the lines", [] (CodeView& v) { v.code.scrollToColumn (5000); } },
+        { "made taller by two lines", [] (CodeView& v) { v.code.setSize (v.code.getWidth(), v.code.getHeight() + 2 * v.code.getLineHeight()); } },
+        { "scrolled down three more lines", [] (CodeView& v) { v.code.scrollToLine (4); } },
+        { "a line break typed into the first line in view",
+          [] (CodeView& v) { v.document.insertText (juce::CodeDocument::Position (v.document, 4, 4000), "\n"); } },
+        { "scrolled up again", [] (CodeView& v) { v.code.scrollToLine (0); } },
+        { "scrolled to the last lines", [] (CodeView& v) { v.code.scrollToLine (v.document.getNumLines() - 3); } },
+    };
+
+    for (const auto& [name, change] : stages)
+    {
+        SCOPED_TRACE (name);
+        change (view);
+        dispatchPendingMessages();
+        const auto image = expectShownInTheirColours (view);
+        saveScreenshot (image, juce::String ("code-editor-dense-lines-") + juce::String (name).replaceCharacter (' ', '-'));
+    }
 }
 
 } // namespace partiva::test

@@ -127,6 +127,15 @@ const std::vector<TokenCase>& tokenCases()
           { { "x", Type::textToken }, { "", Type::textToken } } },
         { "a long identifier matches no keyword", "returned iffy defined_later",
           { { "returned", Type::textToken }, { "iffy", Type::textToken }, { "defined_later", Type::textToken } } },
+        { "runs of one, two, three and more characters end where they end, also at the text's end",
+          "a 12 abc 1234 xy+7 2.50e1,x 98765",
+          { { "a", Type::textToken }, { "12", Type::numberToken }, { "abc", Type::textToken }, { "1234", Type::numberToken },
+            { "xy", Type::textToken }, { "+", Type::punctuationToken }, { "7", Type::numberToken }, { "2.50e1", Type::numberToken },
+            { ",", Type::punctuationToken }, { "x", Type::textToken }, { "98765", Type::numberToken } } },
+        { "spaces and tabs before a call's parenthesis", "f \t (", { { "f", Type::nameToken }, { "(", Type::punctuationToken } } },
+        { "short words that begin as names and keywords do", "ti pix tim e2 o",
+          { { "ti", Type::textToken }, { "pix", Type::textToken }, { "tim", Type::textToken }, { "e2", Type::textToken },
+            { "o", Type::textToken } } },
     };
     return cases;
 }
