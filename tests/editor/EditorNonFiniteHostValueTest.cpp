@@ -62,6 +62,16 @@ int deliverMessagesEndingNaNCycles (Editor& e)
     });
 
     dispatchPendingMessages();
+
+    // Elsewhere than on Linux one pass can end before the message arrives (under Wine on a busy
+    // machine, for one): wait a while longer for it.
+    for (const auto end = juce::Time::getMillisecondCounter() + 10000;
+         *found < 0 && juce::Time::getMillisecondCounter() < end;)
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
     return *found;
 }
 
