@@ -51,12 +51,21 @@ PARTIVA_SSSE3_FUNCTION int widenBlocksOf16 (juce::uint8* dest, const juce::uint8
 #endif
 
 // A row as the renderer's image fill copies it at full opacity: RGB bytes as they are, onto ARGB
-// as opaque pixels.
-void copyPictureRow (juce::uint8* dest, bool argbTarget, const juce::uint8* src, int count) noexcept
+// as opaque pixels. An RGB target may keep its pixels in four bytes (Windows does so for a
+// window's image); the fourth byte is left as it is.
+void copyPictureRow (juce::uint8* dest, int destStride, bool argbTarget, const juce::uint8* src, int count) noexcept
 {
     if (! argbTarget)
     {
-        std::memcpy (dest, src, (size_t) count * 3);
+        if (destStride == 3)
+        {
+            std::memcpy (dest, src, (size_t) count * 3);
+            return;
+        }
+
+        for (int i = 0; i < count; ++i)
+            std::memcpy (dest + i * destStride, src + i * 3, 3);
+
         return;
     }
 
@@ -109,12 +118,15 @@ bool copyThroughRectangles (juce::Graphics& g, const juce::Image& picture)
                                       juce::Image::BitmapData::readWrite);
     const bool argbTarget = format == juce::Image::ARGB;
 
+    if (from.pixelStride != 3 || to.pixelStride < 3 || (argbTarget && to.pixelStride != 4))
+        return false;
+
     for (const auto& rectangle : clip->clip)
     {
         const auto part = rectangle.getIntersection (area);
 
         for (int y = part.getY(); y < part.getBottom(); ++y)
-            copyPictureRow (to.getPixelPointer (part.getX() - area.getX(), y - area.getY()), argbTarget,
+            copyPictureRow (to.getPixelPointer (part.getX() - area.getX(), y - area.getY()), to.pixelStride, argbTarget,
                             from.getPixelPointer (part.getX() - placed.getX(), y - placed.getY()), part.getWidth());
     }
 

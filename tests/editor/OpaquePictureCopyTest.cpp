@@ -6,15 +6,59 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace partiva::test
 {
 namespace
 {
-// Every pixel different, alpha too, so that a pixel copied wrongly, twice or not at all shows.
-juce::Image pixelsOfEveryColour (juce::Image::PixelFormat format, int width, int height, int seed)
+// An RGB image whose pixels take four bytes, as Windows keeps a window's image.
+class FourByteRgbPixelData : public juce::ImagePixelData
 {
-    juce::Image image (format, width, height, false, juce::SoftwareImageType());
+public:
+    FourByteRgbPixelData (int w, int h) : juce::ImagePixelData (juce::Image::RGB, w, h), bytes ((size_t) (w * h * 4), 0x5a) {}
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (juce::ImagePixelData::Ptr (this)));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = (size_t) (x * 4 + y * width * 4);
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.pixelStride = 4;
+        bitmap.lineStride = width * 4;
+        bitmap.data = bytes.data() + offset;
+        bitmap.size = bytes.size() - offset;
+
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto* copy = new FourByteRgbPixelData (width, height);
+        copy->bytes = bytes;
+        return juce::ImagePixelData::Ptr (copy);
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    std::vector<juce::uint8> bytes;
+};
+
+enum class Target { rgb, argb, fourByteRgb };
+
+// Every pixel different, alpha too, so that a pixel copied wrongly, twice or not at all shows.
+juce::Image pixelsOfEveryColour (Target target, int width, int height, int seed)
+{
+    auto image = target == Target::fourByteRgb
+                     ? juce::Image (juce::ImagePixelData::Ptr (new FourByteRgbPixelData (width, height)))
+                     : juce::Image (target == Target::rgb ? juce::Image::RGB : juce::Image::ARGB, width, height, false,
+                                    juce::SoftwareImageType());
     juce::Random random (seed);
 
     for (int y = 0; y < height; ++y)
@@ -74,18 +118,19 @@ TEST (OpaquePictureCopy, PaintsWhatDrawImageAtPaints)
         { "with nothing left to paint", [] (juce::Graphics& g) { g.reduceClipRegion ({ 400, 400, 5, 5 }); } },
     };
 
-    const auto picture = pixelsOfEveryColour (juce::Image::RGB, 150, 90, 3);
+    const auto picture = pixelsOfEveryColour (Target::rgb, 150, 90, 3);
 
     for (const auto& path : everyDrawingPath)
     {
         const ScopedDrawingPath scopedPath (path);
 
-        for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (const auto kind : { Target::rgb, Target::argb, Target::fourByteRgb })
         {
             for (const auto& contextCase : cases)
             {
-                SCOPED_TRACE (juce::String (contextCase.name) + (format == juce::Image::RGB ? " on RGB" : " on ARGB") + " with " + path.name);
-                const auto before = pixelsOfEveryColour (format, 200, 120, 5);
+                const char* targetName = kind == Target::rgb ? " on RGB" : kind == Target::argb ? " on ARGB" : " on RGB in four bytes";
+                SCOPED_TRACE (juce::String (contextCase.name) + targetName + " with " + path.name);
+                const auto before = pixelsOfEveryColour (kind, 200, 120, 5);
                 auto byJuce = before.createCopy();
                 auto copied = before.createCopy();
 
