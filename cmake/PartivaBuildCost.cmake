@@ -42,17 +42,17 @@ function (partiva_compile_own_sources_in_batches target)
     set_property (SOURCE ${juceUnits} DIRECTORY ${directory} APPEND PROPERTY COMPILE_OPTIONS -w)
 endfunction ()
 
-# Test programs build with -O1 and in batches: the code under test is compiled in source/ and
-# keeps its full optimisation, while the programs around it compile markedly faster. Under
-# AddressSanitizer, where clang takes nearly three times as long over them at -O1, they build
-# without optimisation, unless much of their work is their own (PARTIVA_TEST_DOES_OWN_WORK, as
-# the engine's reference model is). Runs deferred, once every test program of the folders exists.
-# Linked after every other library, so that the level comes after the -O3 of JUCE's recommended
-# flags.
+# Test programs build without optimisation and in batches: the code under test is compiled in
+# source/ and keeps its full optimisation, while the programs around it compile markedly faster
+# (a third less time than at -O1 with GCC, nearly three times less with clang under
+# AddressSanitizer). A program much of whose work is its own (PARTIVA_TEST_DOES_OWN_WORK, as the
+# engine's reference model is) builds at -O1. Runs deferred, once every test program of the folders
+# exists. Linked after every other library, so that the level comes after the -O3 of JUCE's
+# recommended flags.
 add_library (partiva_test_program_options INTERFACE)
-target_compile_options (partiva_test_program_options INTERFACE -O1)
-add_library (partiva_checked_test_program_options INTERFACE)
-target_compile_options (partiva_checked_test_program_options INTERFACE -O0)
+target_compile_options (partiva_test_program_options INTERFACE -O0)
+add_library (partiva_busy_test_program_options INTERFACE)
+target_compile_options (partiva_busy_test_program_options INTERFACE -O1)
 
 function (partiva_build_test_programs_lighter)
     foreach (directory ${ARGN})
@@ -63,8 +63,8 @@ function (partiva_build_test_programs_lighter)
                 continue ()
             endif ()
             get_target_property (ownWork ${target} PARTIVA_TEST_DOES_OWN_WORK)
-            if (PARTIVA_SANITIZE MATCHES "address" AND NOT ownWork)
-                target_link_libraries (${target} PRIVATE partiva_checked_test_program_options)
+            if (ownWork)
+                target_link_libraries (${target} PRIVATE partiva_busy_test_program_options)
             else ()
                 target_link_libraries (${target} PRIVATE partiva_test_program_options)
             endif ()

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libfreetype-dev libfontconfig1-dev libgl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core xdotool x11-apps netpbm
+    xvfb xauth fonts-dejavu-core xdotool x11-apps netpbm ccache
 )
 
 missing=()

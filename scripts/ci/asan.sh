@@ -7,6 +7,7 @@ set -euo pipefail
 build="$PARTIVA_ROOT/build/asan"
 # -O1 with line tables is what the sanitizers' reports need, and compiles far faster than -O2 -g.
 CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_COMPILER_LAUNCHER=$PARTIVA_ROOT/scripts/ci/share-unchecked-units.sh" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DPARTIVA_BUILD_BENCHMARKS=OFF -DPARTIVA_BUILD_FUZZERS=ON -DPARTIVA_SANITIZE=address,undefined
 cmake --build "$build" -j "$PARTIVA_JOBS" --target \

@@ -4,7 +4,8 @@
 set -euo pipefail
 build="$PARTIVA_ROOT/build/tsan"
 # -O1 with line tables is what ThreadSanitizer's reports need, and compiles far faster than -O2 -g.
-cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_COMPILER_LAUNCHER=$PARTIVA_ROOT/scripts/ci/share-unchecked-units.sh" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DPARTIVA_SANITIZE=thread -DPARTIVA_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$PARTIVA_JOBS" --target partiva_concurrency_tests partiva_editor_lifetime_tests

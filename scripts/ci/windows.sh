@@ -2,19 +2,25 @@
 # The Windows deliverables, cross-built with MinGW-w64, and their tests under Wine: every test
 # program of the Windows build (the VST3 host test among them) and the standalone program on a
 # virtual display. Any failure fails CI; every Wine call is bounded in time.
+#   windows.sh [build|check]: only the build, or only the checks of a build made before; both by
+#   default.
 set -euo pipefail
 # Also runs on its own, outside scripts/test.sh.
 export PARTIVA_ROOT="${PARTIVA_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
 export PARTIVA_JOBS="${PARTIVA_JOBS:-$(nproc)}"
+step="${1:-all}"
 build="${PARTIVA_WINDOWS_BUILD:-$PARTIVA_ROOT/build/windows}"
 wineRun="$PARTIVA_ROOT/tests/windows/wine-run.sh"
 
 "$PARTIVA_ROOT/scripts/setup-windows-deps.sh"
 
-cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja \
-    --toolchain "$PARTIVA_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DPARTIVA_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$PARTIVA_JOBS"
+if [ "$step" != check ]; then
+    cmake -S "$PARTIVA_ROOT" -B "$build" -G Ninja \
+        --toolchain "$PARTIVA_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DPARTIVA_BUILD_BENCHMARKS=OFF
+    cmake --build "$build" -j "$PARTIVA_JOBS"
+fi
+[ "$step" != build ] || exit 0
 
 #============================================================================== the deliverables
 artefacts="$build/source/processor/Partiva_artefacts/Release"

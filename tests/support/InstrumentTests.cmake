@@ -31,3 +31,24 @@ function (partiva_add_instrument_test_program name label)
     partiva_add_instrument_test_executable (${name} ${ARGN})
     gtest_discover_tests (${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
 endfunction ()
+
+# A test program as a few CTest tests, each running a share of its tests (GoogleTest's sharding),
+# for programs whose tests are many and short next to what each process spends on starting JUCE
+# (a test per process took twice the time under the sanitizers). The shards are among the longest
+# tests, so they start first (COST) and no core waits for one at the end.
+#   partiva_add_test_shards (NAME PROGRAM LABEL SHARDS [LAUNCHER...])
+# The tests are NAME.Shard0 and on; LAUNCHER, when given, runs the program (a private display).
+function (partiva_add_test_shards name program label shards)
+    # A target's name as the command brings the cross build's emulator (Wine) in.
+    set (command ${program})
+    if (ARGN)
+        set (command ${ARGN} $<TARGET_FILE:${program}>)
+    endif ()
+    math (EXPR lastShard "${shards} - 1")
+    foreach (shard RANGE ${lastShard})
+        add_test (NAME ${name}.Shard${shard} COMMAND ${command} --gtest_brief=1)
+        set_tests_properties (${name}.Shard${shard} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+            TIMEOUT 600 LABELS ${label} COST 1000)
+    endforeach ()
+endfunction ()
