@@ -27,6 +27,22 @@ struct Fingerprint
     std::uint64_t hash = 0xcbf29ce484222325ull;
 };
 
+// What a view shows: the character under points spread over it, then its pixels, each handed to add.
+template <typename Add>
+void addView (juce::TextEditor& view, Add&& add)
+{
+    for (int y = 0; y < view.getHeight(); y += 7)
+        for (int x = 0; x < view.getWidth(); x += 9)
+            add (view.getTextIndexAt (x, y));
+
+    const auto image = view.createComponentSnapshot (view.getLocalBounds());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            add ((std::int64_t) pixels.getPixelColour (x, y).getARGB());
+}
+
 // Everything the wrapped editor shows of its text and where it puts the caret and a click: the
 // size of the text, the caret's place at each character, the character under points spread over
 // the view, and the view's pixels, at the top and scrolled to the end.
@@ -44,24 +60,12 @@ std::uint64_t layoutOf (juce::TextEditor& wrapped)
         f.add (caret.getHeight());
     }
 
-    const auto addView = [&]
-    {
-        for (int y = 0; y < wrapped.getHeight(); y += 7)
-            for (int x = 0; x < wrapped.getWidth(); x += 9)
-                f.add (wrapped.getTextIndexAt (x, y));
-
-        const auto image = wrapped.createComponentSnapshot (wrapped.getLocalBounds());
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                f.add ((std::int64_t) pixels.getPixelColour (x, y).getARGB());
-    };
+    const auto addShown = [&] (std::int64_t value) { f.add (value); };
 
     wrapped.setCaretPosition (0);
-    addView();
+    addView (wrapped, addShown);
     wrapped.moveCaretToEnd();
-    addView();
+    addView (wrapped, addShown);
     return f.hash;
 }
 
@@ -175,18 +179,7 @@ std::vector<std::int64_t> viewAt (juce::TextEditor& view, int index)
     view.setCaretPosition (index);
     viewportOf (view).setViewPosition (0, juce::jmax (0, caretInText (view, index).getY() - 50));
     std::vector<std::int64_t> shown { viewportOf (view).getViewPositionY() };
-
-    for (int y = 0; y < view.getHeight(); y += 5)
-        for (int x = 0; x < view.getWidth(); x += 7)
-            shown.push_back (view.getTextIndexAt (x, y));
-
-    const auto image = view.createComponentSnapshot (view.getLocalBounds());
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            shown.push_back ((std::int64_t) pixels.getPixelColour (x, y).getARGB());
-
+    addView (view, [&] (std::int64_t value) { shown.push_back (value); });
     return shown;
 }
 
