@@ -1,6 +1,12 @@
 #include "EditorTestRig.h"
 
+#include "editor/Fonts.h"
+#include "editor/PanelStyle.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace partiva::test
 {
@@ -21,6 +27,22 @@ struct Fingerprint
     std::uint64_t hash = 0xcbf29ce484222325ull;
 };
 
+// What a view shows: the character under points spread over it, then its pixels, each handed to add.
+template <typename Add>
+void addView (juce::TextEditor& view, Add&& add)
+{
+    for (int y = 0; y < view.getHeight(); y += 7)
+        for (int x = 0; x < view.getWidth(); x += 9)
+            add (view.getTextIndexAt (x, y));
+
+    const auto image = view.createComponentSnapshot (view.getLocalBounds());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            add ((std::int64_t) pixels.getPixelColour (x, y).getARGB());
+}
+
 // Everything the wrapped editor shows of its text and where it puts the caret and a click: the
 // size of the text, the caret's place at each character, the character under points spread over
 // the view, and the view's pixels, at the top and scrolled to the end.
@@ -38,24 +60,12 @@ std::uint64_t layoutOf (juce::TextEditor& wrapped)
         f.add (caret.getHeight());
     }
 
-    const auto addView = [&]
-    {
-        for (int y = 0; y < wrapped.getHeight(); y += 7)
-            for (int x = 0; x < wrapped.getWidth(); x += 9)
-                f.add (wrapped.getTextIndexAt (x, y));
-
-        const auto image = wrapped.createComponentSnapshot (wrapped.getLocalBounds());
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                f.add ((std::int64_t) pixels.getPixelColour (x, y).getARGB());
-    };
+    const auto addShown = [&] (std::int64_t value) { f.add (value); };
 
     wrapped.setCaretPosition (0);
-    addView();
+    addView (wrapped, addShown);
     wrapped.moveCaretToEnd();
-    addView();
+    addView (wrapped, addShown);
     return f.hash;
 }
 
@@ -126,6 +136,147 @@ TEST (EditorWrapLayout, TheWrappedEditorShowsTextsAsJucesTextEditorDid)
         shown.add ((std::int64_t) layoutOf (wrapped));
 
         EXPECT_EQ (shown.hash, t.layout);
+    }
+}
+
+namespace
+{
+// A text editor set up as the editor's wrapped view, alone, at a width.
+std::unique_ptr<juce::TextEditor> wrappedView (int width, const juce::String& text)
+{
+    auto view = std::make_unique<juce::TextEditor>();
+    styleTextEditor (*view);
+    view->setFont (codeFont (14.0f));
+    view->setMultiLine (true, true);
+    view->setReturnKeyStartsNewLine (true);
+    view->setIndents (6, 4);
+    view->setScrollBarThickness (9);
+    view->setSize (width, 160);
+    view->setText (text, false);
+    return view;
+}
+
+juce::Viewport& viewportOf (juce::TextEditor& view)
+{
+    for (auto* child : view.getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+            return *viewport;
+
+    throw std::logic_error ("a text editor without its viewport");
+}
+
+// Where the caret goes at a character, in the text rather than the view: where a view scrolled
+// to depends on what was done in it before.
+juce::Rectangle<int> caretInText (juce::TextEditor& view, int index)
+{
+    return view.getCaretRectangleForCharIndex (index) + viewportOf (view).getViewPosition();
+}
+
+// What a view shows scrolled to a character's line, to compare with another's: the pixels and
+// the character under points spread over the view.
+std::vector<std::int64_t> viewAt (juce::TextEditor& view, int index)
+{
+    view.setCaretPosition (index);
+    viewportOf (view).setViewPosition (0, juce::jmax (0, caretInText (view, index).getY() - 50));
+    std::vector<std::int64_t> shown { viewportOf (view).getViewPositionY() };
+    addView (view, [&] (std::int64_t value) { shown.push_back (value); });
+    return shown;
+}
+
+// The edited view shows what a view opened with its text shows: the same text, extent, caret
+// at every character near the places and at every seventh elsewhere, and the same view around
+// each of the places.
+void expectShowsAsOpened (juce::TextEditor& edited, const std::vector<int>& places)
+{
+    const auto text = edited.getText();
+    const auto length = text.length();
+    const auto opened = wrappedView (edited.getWidth(), text);
+
+    ASSERT_EQ (edited.getTotalNumChars(), length);
+    EXPECT_EQ (edited.getTextWidth(), opened->getTextWidth());
+    ASSERT_EQ (edited.getTextHeight(), opened->getTextHeight());
+
+    const auto isNearAPlace = [&] (int i)
+    {
+        return std::any_of (places.begin(), places.end(), [i] (int place) { return std::abs (i - place) < 300; });
+    };
+
+    for (int i = 0; i <= length; ++i)
+    {
+        if (i % 7 == 0 || i == length || isNearAPlace (i))
+        {
+            ASSERT_EQ (caretInText (edited, i), caretInText (*opened, i)) << "character " << i;
+        }
+    }
+
+    for (const auto place : places)
+    {
+        const auto caret = juce::jlimit (0, length, place);
+        ASSERT_EQ (viewAt (edited, caret), viewAt (*opened, caret)) << "view around " << caret;
+    }
+}
+} // namespace
+
+// After edits in place in long texts dense in words, and their undo, the wrapped editor lays the
+// text out as when it opens with it: the edits go on from the layout of the text before them.
+TEST (EditorWrapLayout, EditedDenseTextsShowAsTheSameTextsOpened)
+{
+    const juce::String texts[] {
+        juce::String::repeatedString ("a ", 600),            // a word and a blank, many to a row
+        juce::String::repeatedString ("\tb", 600),           // tabs between one-letter words
+        juce::String::repeatedString ("+-", 600),            // one word of many rows
+        juce::String::repeatedString ("1,2, ", 240) + "end", // short words
+        juce::String::repeatedString ("x = 1\n", 200),      // short lines
+        juce::String::repeatedString ("gain = 0.25 * sin(ltime)  ", 30) + longWord (500) + " tail",
+    };
+
+    // Where the edits go, as fractions of the text.
+    const double places[] { 0.0, 0.5, 0.9995, 1.0 };
+
+    struct Edit
+    {
+        const char* what;
+        int removed;        // characters selected from the place and typed over
+        const char* typed;
+    };
+
+    const Edit edits[] {
+        { "a letter", 0, "Q" },
+        { "a line break", 0, "\n" },
+        { "a letter removed", 1, "" },
+        { "three characters typed over", 3, "zz" },
+        { "a long word", 0, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" },
+    };
+
+    for (const auto width : { 150, 401 })
+    {
+        for (const auto& text : texts)
+        {
+            const auto view = wrappedView (width, text);
+            expectShowsAsOpened (*view, { 0 });
+
+            for (const auto place : places)
+            {
+                const auto at = juce::roundToInt (place * text.length());
+
+                for (const auto& edit : edits)
+                {
+                    SCOPED_TRACE (juce::String (width) + " wide, " + text.substring (0, 12).quoted() + ", " + edit.what
+                                  + " at " + juce::String (at));
+
+                    const auto before = view->getText();
+                    view->setHighlightedRegion ({ at, juce::jmin (at + edit.removed, text.length()) });
+                    view->insertTextAtCaret (edit.typed);
+                    ASSERT_EQ (view->getText(), before.substring (0, at) + edit.typed
+                                                    + before.substring (juce::jmin (at + edit.removed, text.length())));
+                    expectShowsAsOpened (*view, { at, text.length() });
+
+                    view->undo();
+                    ASSERT_EQ (view->getText(), before);
+                    expectShowsAsOpened (*view, { at });
+                }
+            }
+        }
     }
 }
 
