@@ -115,11 +115,65 @@ std::unique_ptr<juce::XmlElement> stateXmlFromBinary (const void* data, int size
     return parseStateXml (juce::String::fromUTF8 (textBytes, (int) length));
 }
 
+namespace
+{
+    bool isXmlBlank (char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+    // JUCE's reader passes over blanks right before a closing tag, so an element whose whole text
+    // is blanks (a script of spaces, say) would come back empty. Its first blank is written as a
+    // character reference, which the reader takes as text, and the blanks after it with it. Only
+    // blanks between an element's opening tag and its own closing tag are element text: those
+    // after a closing or empty tag are the layout of the format.
+    juce::String withBlankTextsKept (const juce::String& xml)
+    {
+        const auto* const begin = xml.toRawUTF8();
+        const auto* const end = begin + xml.getNumBytesAsUTF8();
+        juce::MemoryOutputStream out ((size_t) (end - begin) + 16);
+        const auto* written = begin;
+
+        for (const auto* close = std::strstr (begin, "</"); close != nullptr; close = std::strstr (close + 2, "</"))
+        {
+            auto* blanks = close;
+
+            while (blanks > begin && isXmlBlank (blanks[-1]))
+                --blanks;
+
+            if (blanks == close || blanks == begin || blanks[-1] != '>' || blanks - 1 == begin || blanks[-2] == '/')
+                continue;
+
+            // The tag that the '>' ends: its name must be the one that closes here.
+            const auto* open = blanks - 1;
+
+            while (open > begin && *open != '<')
+                --open;
+
+            const auto* name = open + 1;
+            const auto* nameEnd = name;
+
+            while (nameEnd < blanks - 1 && ! isXmlBlank (*nameEnd))
+                ++nameEnd;
+
+            const auto nameLength = (size_t) (nameEnd - name);
+
+            if (*open != '<' || *name == '/' || *name == '?' || *name == '!' || nameLength == 0
+                || std::strncmp (close + 2, name, nameLength) != 0 || close[2 + nameLength] != '>')
+                continue;
+
+            out.write (written, (size_t) (blanks - written));
+            out << "&#" << (int) *blanks << ';';
+            written = blanks + 1;
+        }
+
+        out.write (written, (size_t) (end - written));
+        return out.toUTF8();
+    }
+}
+
 juce::String stateXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
 {
     // Attribute values have their carriage returns escaped already, and neither format writes
     // one of its own, so every one left stands in element text.
-    return element.toString (format).replace ("\r", "&#13;");
+    return withBlankTextsKept (element.toString (format).replace ("\r", "&#13;"));
 }
 
 void copyStateXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData)

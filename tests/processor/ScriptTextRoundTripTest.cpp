@@ -22,6 +22,11 @@ const TextCase textCases[] {
     { "Tabs", "# \tcolumns\t\tand tabs\t\nlayers = 4\n" },
     { "NonAsciiLetters", "# \xc3\x84rger, na\xc3\xafve, \xce\xbb, \xe2\x9c\x93 and \xf0\x9d\x84\x9e\r\nlayers = 2\r\n" },
     { "OnlyBlanks", "\r\n\t \r" },
+    // Without a carriage return, which is written as a character reference, blanks alone between
+    // two tags are what XML readers pass over.
+    { "OnlySpaces", "                              " },
+    { "OneLineFeed", "\n" },
+    { "BlanksWithoutCarriageReturns", "\n\t \n  \t" },
     { "MarkupCharacters", "# a < b > c & d \" e ' f ]]> &#13; &amp;\nlayers = 2\n" },
 };
 
