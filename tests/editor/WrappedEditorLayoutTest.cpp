@@ -280,4 +280,38 @@ TEST (EditorWrapLayout, EditedDenseTextsShowAsTheSameTextsOpened)
     }
 }
 
+// A text opened whole is split into words, blanks and line breaks as the same text typed a few
+// characters at a time, whose pieces are joined by the characters' own tests: with letters and
+// blanks beyond ASCII (blanks on Windows, letters in the C library's locale on Linux), tabs, runs
+// of blanks, lone line breaks of both kinds and CR LF.
+TEST (EditorWrapLayout, AnOpenedTextIsSplitAsTheSameTextTyped)
+{
+    const auto text = juce::String::fromUTF8 ("x\xc2\xa0y caf\xc3\xa9\xe2\x80\x83na\xc3\xafve\t\tz  \xe3\x80\x80 w\xe3\x80\x80\xe3\x80\x80v"
+                                              "\r\nline\rafter\n\n  \xe2\x80\x83 \xf0\x9f\x98\x80\xf0\x9f\x98\x80 end ")
+                      + longWord (90) + juce::String::fromUTF8 ("\xc2\xa0") + longWord (40);
+    const auto length = wrappedView (150, text)->getTotalNumChars();
+
+    // Widths at which each of the words and blanks meets a row's end.
+    for (int width = 60, pieceLength = 1; width < 240; width += 3, pieceLength = pieceLength % 7 + 1)
+    {
+        SCOPED_TRACE (juce::String (width) + " wide, typed " + juce::String (pieceLength) + " at a time");
+        const auto opened = wrappedView (width, text);
+        const auto typed = wrappedView (width, {});
+
+        for (int i = 0; i < text.length();)
+        {
+            auto end = juce::jmin (text.length(), i + pieceLength);
+
+            if (text[end - 1] == '\r' && text[end] == '\n')
+                ++end; // a CR LF typed apart is two line breaks
+
+            typed->insertTextAtCaret (text.substring (i, end));
+            i = end;
+        }
+
+        ASSERT_EQ (typed->getText(), opened->getText());
+        expectShowsAsOpened (*typed, { 0, length / 2, length });
+    }
+}
+
 } // namespace partiva::test
