@@ -10,7 +10,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorTestAccess.h"
 #include "editor/Palette.h"
-#include "editor/PartialsView.h"
+#include "editor/SpectrumView.h"
 #include "editor/RepaintRecorder.h"
 #include "processor/Processor.h"
 #include "support/MessageLoop.h"
@@ -451,7 +451,7 @@ struct SpectrumFrame
 {
     juce::Component parent;
     RepaintRecorder* repaints = new RepaintRecorder (parent);
-    PartialsView view;
+    SpectrumView view;
     juce::Image image { juce::Image::ARGB, 248, 565, true, juce::SoftwareImageType() };
 
     SpectrumFrame()
@@ -543,7 +543,7 @@ void BM_SpectrumRepaintFortyLayers (benchmark::State& state)
 void BM_SpectrumSetDataFortyLayers (benchmark::State& state)
 {
     const auto snapshots = fortyLayerSawNote();
-    PartialsView view;
+    SpectrumView view;
     view.setSize (248, 565);
     size_t next = 0;
 

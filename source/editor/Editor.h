@@ -5,12 +5,12 @@
 #include "LayerOverview.h"
 #include "Look.h"
 #include "ParameterSlider.h"
-#include "PartialsView.h"
+#include "SpectrumView.h"
 #include "ScriptCodeEditor.h"
 #include "ScriptTokeniser.h"
 #include "WaveEditor.h"
 #include "common/ParameterTable.h"
-#include "common/VoiceSnapshot.h"
+#include "common/SpectrumSnapshot.h"
 #include "engine/Waveform.h"
 #include "processor/Processor.h"
 
@@ -201,7 +201,7 @@ private:
     juce::TextEditor seedEditor;
     juce::MidiKeyboardComponent keyboard { processorRef.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
 
-    PartialsView spectrumView;
+    SpectrumView spectrumView;
     juce::TextButton spectrumButton { "Spectrum" };
     LayerOverview layerOverview;
     Divider layerViewDivider { true, "Resize layer view" };

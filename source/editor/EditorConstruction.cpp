@@ -100,12 +100,12 @@ void Editor::styleLabels()
 void Editor::addChildren()
 {
     // The order is the z-order; no two of these overlap.
-    for (auto* child : mainViewComponents())
-        addAndMakeVisible (child);
-
     for (auto* child : std::initializer_list<juce::Component*> {
+             &layersLabel, &outputLabel, &layerCountSlider, &outputSlider, &waveformsLabel, &layerLabel,
+             &waveEditor, &waveAButton, &waveBButton, &freehandButton, &pointsButton, &smoothButton, &shapeBox,
              &scriptLabel, &codeEditor, &applyButton, &detachButton, &wrapButton, &helpButton, &seedLabel,
-             &codeViewButton, &seedEditor, &statusLabel })
+             &codeViewButton, &seedEditor, &statusLabel, &keyboard, &spectrumButton, &layerOverview, &presetBox,
+             &savePresetButton, &layerViewDivider, &scriptDivider, &controlsDivider })
         addAndMakeVisible (child);
 
     addChildComponent (spectrumView);

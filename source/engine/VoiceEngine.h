@@ -7,7 +7,7 @@
 #include "VoiceState.h"
 #include "common/ParameterSnapshot.h"
 #include "common/Program.h"
-#include "common/VoiceSnapshot.h"
+#include "common/SpectrumSnapshot.h"
 #include "engine/kernel/Kernel.h"
 #include "script/Interpreter.h"
 

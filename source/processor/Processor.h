@@ -3,7 +3,7 @@
 #include "FiniteParameterTree.h"
 #include "common/ParameterSnapshot.h"
 #include "common/Program.h"
-#include "common/VoiceSnapshot.h"
+#include "common/SpectrumSnapshot.h"
 #include "engine/VoiceEngine.h"
 #include "engine/Waveform.h"
 

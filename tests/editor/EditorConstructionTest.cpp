@@ -121,6 +121,32 @@ TEST (EditorConstruction, HiddenChildrenAndTheirStartingState)
     EXPECT_EQ (keyboard.getLowestVisibleKey(), 36);
 }
 
+TEST (EditorConstruction, ChildrenStandInTheirZOrder)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+
+    // The first 31 children, bottom to top, then the three that start hidden, then the knobs.
+    const std::vector<juce::Component*> expected {
+        &Access::layersLabel (e), &Access::outputLabel (e), &Access::layerCountSlider (e), &Access::outputSlider (e),
+        &Access::waveformsLabel (e), &Access::layerLabel (e), &Access::waveEditor (e), &Access::waveAButton (e),
+        &Access::waveBButton (e), &Access::freehandButton (e), &Access::pointsButton (e), &Access::smoothButton (e),
+        &Access::shapeBox (e), &Access::scriptLabel (e), &Access::codeEditor (e), &Access::applyButton (e),
+        &Access::detachButton (e), &Access::wrapButton (e), &Access::helpButton (e), &Access::seedLabel (e),
+        &Access::codeViewButton (e), &Access::seedEditor (e), &Access::statusLabel (e), &Access::keyboard (e),
+        &Access::spectrumButton (e), &Access::layerOverview (e), &Access::presetBox (e),
+        &Access::savePresetButton (e), &Access::layerViewDivider (e), &Access::scriptDivider (e),
+        &Access::controlsDivider (e), &Access::spectrumView (e), &Access::spectrumDivider (e),
+        &Access::wrappedEditor (e),
+    };
+
+    ASSERT_GE (e.getNumChildComponents(), (int) expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (e.getChildComponent ((int) i), expected[i]) << "child " << i;
+
+    EXPECT_EQ (e.getChildComponent ((int) expected.size()), &Access::layerControl (e, 0).slider);
+}
+
 TEST (EditorConstruction, LoadedScriptIsNotInTheUndoHistory)
 {
     EditorRig rig;

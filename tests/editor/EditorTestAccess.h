@@ -45,7 +45,7 @@ struct EditorTestAccess
     static juce::TextEditor& seedEditor (Editor& e) { return e.seedEditor; }
     static juce::MidiKeyboardComponent& keyboard (Editor& e) { return e.keyboard; }
 
-    static PartialsView& spectrumView (Editor& e) { return e.spectrumView; }
+    static SpectrumView& spectrumView (Editor& e) { return e.spectrumView; }
     static juce::TextButton& spectrumButton (Editor& e) { return e.spectrumButton; }
     static LayerOverview& layerOverview (Editor& e) { return e.layerOverview; }
     static Divider& layerViewDivider (Editor& e) { return e.layerViewDivider; }

@@ -7,7 +7,7 @@
 #include "editor/Look.h"
 #include "editor/Palette.h"
 #include "editor/ParameterSlider.h"
-#include "editor/PartialsView.h"
+#include "editor/SpectrumView.h"
 #include "editor/ScriptCodeEditor.h"
 #include "editor/ScriptTokeniser.h"
 #include "editor/WaveEditor.h"
@@ -87,7 +87,7 @@ TEST_F (GlassBellsPlaying, RendersEachViewWithTheNoteSounding)
     waveEditor.setWaveforms (processor->getWaveform (0), processor->getWaveform (1), 0);
     render (waveEditor, look, 380, 255, "view-wave-editor");
 
-    PartialsView spectrum;
+    SpectrumView spectrum;
     spectrum.setData (snapshot, 0);
     EXPECT_GT (spectrum.pointCount, snapshot.inputs.layers) << "every layer plays more than its fundamental";
     render (spectrum, look, 248, 565, "view-spectrum");

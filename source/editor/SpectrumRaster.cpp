@@ -1,4 +1,4 @@
-#include "PartialsRaster.h"
+#include "SpectrumRaster.h"
 
 #include "CpuFeatures.h"
 
@@ -370,7 +370,7 @@ const juce::uint8* endOf (const juce::Image::BitmapData& pixels) noexcept
 
 // A dot's colour as the sixteen bytes of whole pixels of either format, in the 16-bit lanes
 // of their even and odd bytes.
-struct PartialsRaster::DotColour
+struct SpectrumRaster::DotColour
 {
     juce::PixelARGB pixel;
     alignas (16) std::array<juce::uint16, 8> rgbEven {}, rgbOdd {}, argbEven {}, argbOdd {};
@@ -400,7 +400,7 @@ struct PartialsRaster::DotColour
 
 namespace
 {
-using DotColour = PartialsRaster::DotColour;
+using DotColour = SpectrumRaster::DotColour;
 
 // What the software renderer's solid-colour filler does with each pixel and run of an edge
 // table.
@@ -1058,14 +1058,14 @@ void fillPathWithRenderer (const juce::Image::BitmapData& pixels, const juce::Pa
 }
 } // namespace
 
-PartialsRaster::PartialsRaster (juce::Image& target)
+SpectrumRaster::SpectrumRaster (juce::Image& target)
     : pixels (target, juce::Image::BitmapData::readWrite),
       rgb (target.getFormat() == juce::Image::RGB)
 {
     jassert ((rgb && pixels.pixelStride == 3) || (target.getFormat() == juce::Image::ARGB && pixels.pixelStride == 4));
 }
 
-void PartialsRaster::drawLine (juce::Line<float> line, float thickness, juce::Colour colour)
+void SpectrumRaster::drawLine (juce::Line<float> line, float thickness, juce::Colour colour)
 {
     if (colour != lastLineColour)
     {
@@ -1100,7 +1100,7 @@ void PartialsRaster::drawLine (juce::Line<float> line, float thickness, juce::Co
     }
 }
 
-void PartialsRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
+void SpectrumRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
 {
     if (area.getWidth() != dotSize || area.getHeight() != dotSize)
     {
@@ -1121,9 +1121,9 @@ void PartialsRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
         fillDotFromMask<juce::PixelARGB> (pixels, area, *dotColour);
 }
 
-PartialsRaster::~PartialsRaster() = default;
+SpectrumRaster::~SpectrumRaster() = default;
 
-void PartialsRaster::fillEllipse (juce::Rectangle<float> area, juce::Colour colour)
+void SpectrumRaster::fillEllipse (juce::Rectangle<float> area, juce::Colour colour)
 {
     const auto fill = colour.getPixelARGB();
     std::array<juce::Point<float>, 12> outline;
@@ -1138,7 +1138,7 @@ void PartialsRaster::fillEllipse (juce::Rectangle<float> area, juce::Colour colo
 }
 
 // Shapes too big for a ShapeTable: the renderer's own edge table, filled the same way.
-void PartialsRaster::fillWithRenderer (const juce::Path& path, juce::Colour colour)
+void SpectrumRaster::fillWithRenderer (const juce::Path& path, juce::Colour colour)
 {
     if (rgb)
         fillPathWithRenderer<juce::PixelRGB> (pixels, path, colour.getPixelARGB());

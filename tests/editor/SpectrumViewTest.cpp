@@ -3,7 +3,7 @@
 #include "RepaintRecorder.h"
 
 #include "editor/Palette.h"
-#include "editor/PartialsView.h"
+#include "editor/SpectrumView.h"
 #include "support/AllocationCounter.h"
 
 #include <algorithm>
@@ -49,12 +49,12 @@ SpectrumSnapshot voiceSnapshot (const std::vector<LayerSetting>& layers, int not
     return snapshot;
 }
 
-std::vector<SpectrumPoint> pointsOf (const PartialsView& view)
+std::vector<SpectrumPoint> pointsOf (const SpectrumView& view)
 {
     return { view.points.begin(), view.points.begin() + view.pointCount };
 }
 
-std::vector<int> harmonicsOf (const PartialsView& view)
+std::vector<int> harmonicsOf (const SpectrumView& view)
 {
     std::vector<int> harmonics;
 
@@ -86,7 +86,7 @@ struct HarmonicCase
     std::vector<int> harmonics;
 };
 
-TEST (PartialsView, PlotsTheHarmonicsOfEachLayersTable)
+TEST (SpectrumView, PlotsTheHarmonicsOfEachLayersTable)
 {
     const std::vector<HarmonicCase> cases {
         { "table 4 plays 16 harmonics, up to 16 kHz", { 1000.0f, 1.0f, 4, 0.0f }, harmonicRange (1, 16) },
@@ -102,7 +102,7 @@ TEST (PartialsView, PlotsTheHarmonicsOfEachLayersTable)
     for (const auto& harmonicCase : cases)
     {
         SCOPED_TRACE (harmonicCase.name);
-        PartialsView view;
+        SpectrumView view;
         view.setData (voiceSnapshot ({ harmonicCase.layer }), 0);
         EXPECT_EQ (harmonicsOf (view), harmonicCase.harmonics);
 
@@ -114,9 +114,9 @@ TEST (PartialsView, PlotsTheHarmonicsOfEachLayersTable)
     }
 }
 
-TEST (PartialsView, BlendedHarmonicsAreWeightedByTheTableFraction)
+TEST (SpectrumView, BlendedHarmonicsAreWeightedByTheTableFraction)
 {
-    PartialsView view;
+    SpectrumView view;
     view.setData (voiceSnapshot ({ { 1000.0f, 0.5f, 4, 0.25f } }), 0);
     ASSERT_EQ (view.pointCount, 24);
 
@@ -128,20 +128,20 @@ TEST (PartialsView, BlendedHarmonicsAreWeightedByTheTableFraction)
     }
 }
 
-TEST (PartialsView, LevelsMorphBetweenBothWaveforms)
+TEST (SpectrumView, LevelsMorphBetweenBothWaveforms)
 {
     auto snapshot = voiceSnapshot ({ { 100.0f, 1.0f, 0, 0.0f, 0.25f } });
     snapshot.partialsA[0] = { 0.6f, 0.0f };
     snapshot.partialsB[0] = { 0.2f, 0.8f };
 
-    PartialsView view;
+    SpectrumView view;
     view.setData (snapshot, 0);
     ASSERT_EQ (view.pointCount, 1);
     // cosine 0.6 + (0.2 - 0.6) * 0.25 = 0.5, sine 0 + 0.8 * 0.25 = 0.2
     EXPECT_NEAR (view.points[0].decibels, decibelsOf (std::hypot (0.5f, 0.2f)), 1.0e-4f);
 }
 
-TEST (PartialsView, LevelsAtOrBelowTheFloorAreNotPlotted)
+TEST (SpectrumView, LevelsAtOrBelowTheFloorAreNotPlotted)
 {
     struct LevelCase
     {
@@ -163,7 +163,7 @@ TEST (PartialsView, LevelsAtOrBelowTheFloorAreNotPlotted)
         auto snapshot = voiceSnapshot ({ { 100.0f, 1.0f, 0, 0.0f } });
         snapshot.partialsA[0] = { levelCase.cosine, 0.0f };
 
-        PartialsView view;
+        SpectrumView view;
         view.setData (snapshot, 0);
         EXPECT_EQ (view.pointCount, levelCase.plotted ? 1 : 0);
 
@@ -174,12 +174,12 @@ TEST (PartialsView, LevelsAtOrBelowTheFloorAreNotPlotted)
     }
 }
 
-TEST (PartialsView, ReadsOnlyTheSnapshotsLayerCountAndNeedsAVoice)
+TEST (SpectrumView, ReadsOnlyTheSnapshotsLayerCountAndNeedsAVoice)
 {
     auto snapshot = voiceSnapshot ({ { 100.0f, 1.0f, 0, 0.0f }, { 200.0f, 1.0f, 0, 0.0f } });
     snapshot.inputs.layers = 1;
 
-    PartialsView view;
+    SpectrumView view;
     view.setData (snapshot, 3);
     EXPECT_EQ (view.pointCount, 1);
     EXPECT_EQ (view.selectedLayer, 3);
@@ -191,20 +191,20 @@ TEST (PartialsView, ReadsOnlyTheSnapshotsLayerCountAndNeedsAVoice)
     EXPECT_EQ (view.note, -1);
 }
 
-TEST (PartialsView, FortyFullLayersFillEveryPoint)
+TEST (SpectrumView, FortyFullLayersFillEveryPoint)
 {
     const std::vector<LayerSetting> layers (maxLayers, LayerSetting { 10.0f, 1.0f, 6, 0.0f });
-    PartialsView view;
+    SpectrumView view;
     view.setData (voiceSnapshot (layers), 0);
 
-    ASSERT_EQ (view.pointCount, PartialsView::maxPoints);
-    EXPECT_EQ (view.points[PartialsView::maxPoints - 1].layer, maxLayers - 1);
-    EXPECT_EQ (view.points[PartialsView::maxPoints - 1].harmonic, partialCount);
+    ASSERT_EQ (view.pointCount, SpectrumView::maxPoints);
+    EXPECT_EQ (view.points[SpectrumView::maxPoints - 1].layer, maxLayers - 1);
+    EXPECT_EQ (view.points[SpectrumView::maxPoints - 1].harmonic, partialCount);
 }
 
 // A snapshot can only come from the engine, but a broken one must still stay inside the
 // partial pairs and give finite points.
-TEST (PartialsView, BrokenSnapshotsStayInBoundsAndFinite)
+TEST (SpectrumView, BrokenSnapshotsStayInBoundsAndFinite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
@@ -231,7 +231,7 @@ TEST (PartialsView, BrokenSnapshotsStayInBoundsAndFinite)
     {
         SCOPED_TRACE (brokenCase.name);
         auto snapshot = voiceSnapshot ({ brokenCase.layer });
-        PartialsView view;
+        SpectrumView view;
         view.setSize (300, 400);
         view.setData (snapshot, 0);
         EXPECT_EQ (view.pointCount, brokenCase.expectedPoints);
@@ -245,18 +245,18 @@ TEST (PartialsView, BrokenSnapshotsStayInBoundsAndFinite)
 
     auto tooManyLayers = voiceSnapshot ({ { 100.0f, 1.0f, 0, 0.0f } });
     tooManyLayers.inputs.layers = 1000;
-    PartialsView view;
+    SpectrumView view;
     view.setData (tooManyLayers, 0);
     EXPECT_EQ (view.pointCount, 1);
 }
 
-TEST (PartialsView, SetDataAllocatesNothing)
+TEST (SpectrumView, SetDataAllocatesNothing)
 {
     if (! allocationCountingAvailable())
         GTEST_SKIP() << "allocation counting is unavailable under sanitizers";
 
     const auto snapshot = voiceSnapshot (std::vector<LayerSetting> (maxLayers, LayerSetting { 10.0f, 1.0f, 6, 0.0f }));
-    PartialsView view;
+    SpectrumView view;
     view.setSize (300, 400);
     // The first look at the mouse creates JUCE's desktop, which a shown editor has long done.
     juce::Desktop::getInstance();
@@ -266,10 +266,10 @@ TEST (PartialsView, SetDataAllocatesNothing)
     view.setData (SpectrumSnapshot {}, 0);
     view.setData (snapshot, 5);
     EXPECT_EQ (counter.allocations(), 0u);
-    EXPECT_EQ (view.pointCount, PartialsView::maxPoints);
+    EXPECT_EQ (view.pointCount, SpectrumView::maxPoints);
 }
 
-TEST (PartialsView, PlotAreaLeavesRoomForTitleAndLabels)
+TEST (SpectrumView, PlotAreaLeavesRoomForTitleAndLabels)
 {
     struct AreaCase
     {
@@ -287,7 +287,7 @@ TEST (PartialsView, PlotAreaLeavesRoomForTitleAndLabels)
     for (const auto& areaCase : cases)
     {
         SCOPED_TRACE (juce::String (areaCase.width) + " x " + juce::String (areaCase.height));
-        PartialsView view;
+        SpectrumView view;
         view.setSize (areaCase.width, areaCase.height);
         const auto area = view.plotArea();
         EXPECT_FLOAT_EQ (area.getWidth(), areaCase.expected.getWidth());
@@ -301,9 +301,9 @@ TEST (PartialsView, PlotAreaLeavesRoomForTitleAndLabels)
     }
 }
 
-TEST (PartialsView, LevelRunsAcrossAndFrequencyUpALogScale)
+TEST (SpectrumView, LevelRunsAcrossAndFrequencyUpALogScale)
 {
-    PartialsView view;
+    SpectrumView view;
     view.setSize (300, 400);
     const auto plot = view.plotArea();
 
@@ -330,14 +330,14 @@ TEST (PartialsView, LevelRunsAcrossAndFrequencyUpALogScale)
     }
 }
 
-TEST (PartialsView, TooltipNamesTheNearestPointWithinNinePixels)
+TEST (SpectrumView, TooltipNamesTheNearestPointWithinNinePixels)
 {
     // Table 2 plays harmonics 1 to 4 at 220 Hz; only the third has a level: -12.3 dB.
     auto snapshot = voiceSnapshot ({ { 220.0f, 1.0f, 2, 0.0f } });
     snapshot.partialsA = {};
     snapshot.partialsA[2] = { std::pow (10.0f, -12.3f / 20.0f), 0.0f };
 
-    PartialsView view;
+    SpectrumView view;
     view.setSize (300, 400);
     view.setData (snapshot, 0);
     ASSERT_EQ (view.pointCount, 1);
@@ -364,10 +364,10 @@ TEST (PartialsView, TooltipNamesTheNearestPointWithinNinePixels)
     EXPECT_EQ (view.getTooltip(), juce::String());
 }
 
-TEST (PartialsView, TooltipPrefersTheEarlierOfEquallyNearPoints)
+TEST (SpectrumView, TooltipPrefersTheEarlierOfEquallyNearPoints)
 {
     // Two layers on the same partials; the one given first is named.
-    PartialsView view;
+    SpectrumView view;
     view.setSize (300, 400);
     view.setData (voiceSnapshot ({ { 440.0f, 0.5f, 0, 0.0f }, { 440.0f, 0.5f, 0, 0.0f } }), 1);
     ASSERT_EQ (view.pointCount, 2);
@@ -376,7 +376,7 @@ TEST (PartialsView, TooltipPrefersTheEarlierOfEquallyNearPoints)
     EXPECT_TRUE (view.getTooltip().startsWith ("Layer 1 / Partial 1    440.0 Hz    -6.0 dB"));
 }
 
-TEST (PartialsView, TitleNamesTheNote)
+TEST (SpectrumView, TitleNamesTheNote)
 {
     EXPECT_EQ (spectrumTitle (-1), "Additive partials");
     EXPECT_EQ (spectrumTitle (60), "Additive partials  /  C4");
@@ -385,7 +385,7 @@ TEST (PartialsView, TitleNamesTheNote)
     EXPECT_EQ (spectrumTitle (0), "Additive partials  /  C-1");
 }
 
-TEST (PartialsView, FrequencyLabelsUseKilohertzFromOneThousand)
+TEST (SpectrumView, FrequencyLabelsUseKilohertzFromOneThousand)
 {
     EXPECT_EQ (frequencyGridLabel (10), "10");
     EXPECT_EQ (frequencyGridLabel (500), "500");
@@ -393,7 +393,7 @@ TEST (PartialsView, FrequencyLabelsUseKilohertzFromOneThousand)
     EXPECT_EQ (frequencyGridLabel (20000), "20k");
 }
 
-TEST (PartialsView, TooSmallAViewDrawsNothing)
+TEST (SpectrumView, TooSmallAViewDrawsNothing)
 {
     struct SizeCase
     {
@@ -406,7 +406,7 @@ TEST (PartialsView, TooSmallAViewDrawsNothing)
     for (const auto& sizeCase : cases)
     {
         SCOPED_TRACE (juce::String (sizeCase.width) + " x " + juce::String (sizeCase.height));
-        PartialsView view;
+        SpectrumView view;
         view.setSize (sizeCase.width, sizeCase.height);
         view.setData (voiceSnapshot ({ { 440.0f, 1.0f, 4, 0.0f } }), 0);
         EXPECT_EQ (! isBlank (paintToImage (view)), sizeCase.drawn);
@@ -415,9 +415,9 @@ TEST (PartialsView, TooSmallAViewDrawsNothing)
 
 const juce::Colour viewBackground ((juce::uint8) 18, (juce::uint8) 25, (juce::uint8) 32);
 
-TEST (PartialsView, PaintsFrameAndGridOnTheAxes)
+TEST (SpectrumView, PaintsFrameAndGridOnTheAxes)
 {
-    PartialsView view;
+    SpectrumView view;
     view.setSize (300, 400);
     view.setData (voiceSnapshot ({}), 0);
     const auto image = paintToImage (view);
@@ -452,7 +452,7 @@ juce::Point<int> pixelOf (juce::Point<float> position)
     return { (int) std::floor (position.x), (int) std::floor (position.y) };
 }
 
-TEST (PartialsView, SelectedLayerIsDrawnOverTheOthers)
+TEST (SpectrumView, SelectedLayerIsDrawnOverTheOthers)
 {
     // Layers 1 and 2 on the same partials, so their dots cover each other; whichever is
     // selected, earlier or later in point order, stays on top.
@@ -461,7 +461,7 @@ TEST (PartialsView, SelectedLayerIsDrawnOverTheOthers)
     for (const int selected : { 0, 1 })
     {
         SCOPED_TRACE (selected);
-        PartialsView view;
+        SpectrumView view;
         view.setSize (300, 400);
         view.setData (snapshot, selected);
         ASSERT_EQ (view.pointCount, 9);
@@ -481,12 +481,12 @@ TEST (PartialsView, SelectedLayerIsDrawnOverTheOthers)
     }
 }
 
-TEST (PartialsView, PlayANoteShowsOnlyWithoutAVoice)
+TEST (SpectrumView, PlayANoteShowsOnlyWithoutAVoice)
 {
     // Compared without the title, which also changes with the note.
     const auto plotPixels = [] (int note)
     {
-        PartialsView view;
+        SpectrumView view;
         view.setSize (300, 400);
         view.setData (voiceSnapshot ({}, note), 0);
         const auto plot = view.plotArea().toNearestInt();
@@ -535,7 +535,7 @@ struct PictureDifference
     juce::Point<int> at;
 };
 
-PictureDifference comparePictures (const juce::Image& a, const juce::Image& b, const PartialsView& view, juce::Point<int> offset)
+PictureDifference comparePictures (const juce::Image& a, const juce::Image& b, const SpectrumView& view, juce::Point<int> offset)
 {
     PictureDifference difference;
 
@@ -569,9 +569,9 @@ PictureDifference comparePictures (const juce::Image& a, const juce::Image& b, c
 
 // The view keeps a picture of itself and copies it; drawn shape by shape it must look the same:
 // the stems, grid, labels and frame pixel for pixel, the dots' rims within a few steps of 255.
-TEST (PartialsView, PaintShowsWhatItsShapesDraw)
+TEST (SpectrumView, PaintShowsWhatItsShapesDraw)
 {
-    PartialsView view;
+    SpectrumView view;
     view.setSize (248, 565);
 
     // On its own, and on a backdrop at an offset, where the frame's corners blend with the
@@ -632,9 +632,9 @@ TEST (PartialsView, PaintShowsWhatItsShapesDraw)
 }
 
 // A context that scales what it draws gets the shapes at its own resolution, not a resampled copy.
-TEST (PartialsView, ScaledContextsGetTheShapes)
+TEST (SpectrumView, ScaledContextsGetTheShapes)
 {
-    PartialsView view;
+    SpectrumView view;
     view.setSize (248, 565);
     view.setData (richNote(), 0);
 
@@ -657,14 +657,14 @@ TEST (PartialsView, ScaledContextsGetTheShapes)
     EXPECT_EQ (comparePictures (painted, shapes, view, {}).pixels, 0);
 }
 
-TEST (PartialsView, RepaintsOnlyWhatItsPointsChanged)
+TEST (SpectrumView, RepaintsOnlyWhatItsPointsChanged)
 {
     juce::Component parent;
     auto* repaints = new RepaintRecorder (parent);
     parent.setCachedComponentImage (repaints);
     parent.setSize (248, 565);
     parent.setVisible (true);
-    PartialsView view;
+    SpectrumView view;
     view.setSize (248, 565);
     parent.addAndMakeVisible (view);
 

@@ -14,12 +14,12 @@ namespace partiva
 // partials drawn that way costs tens of milliseconds. Here each shape gets a table of its own
 // rows, on the stack, and runs of pixels are blended several at a time with the renderer's own
 // integer arithmetic, so every pixel comes out the same.
-class PartialsRaster
+class SpectrumRaster
 {
 public:
     // The image must stay alive and unchanged in size while the raster draws into it.
-    explicit PartialsRaster (juce::Image& target);
-    ~PartialsRaster();
+    explicit SpectrumRaster (juce::Image& target);
+    ~SpectrumRaster();
 
     // As Graphics::drawLine (line, thickness) in that colour.
     void drawLine (juce::Line<float> line, float thickness, juce::Colour colour);
@@ -44,7 +44,7 @@ private:
     juce::Colour lastLineColour;
     juce::PixelARGB lastLineFill { 0, 0, 0, 0 };
 
-    JUCE_DECLARE_NON_COPYABLE (PartialsRaster)
+    JUCE_DECLARE_NON_COPYABLE (SpectrumRaster)
 };
 
 } // namespace partiva

@@ -1,9 +1,9 @@
-#include "PartialsView.h"
+#include "SpectrumView.h"
 
 #include "Fonts.h"
 #include "OpaquePictureCopy.h"
 #include "Palette.h"
-#include "PartialsRaster.h"
+#include "SpectrumRaster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -72,7 +72,7 @@ bool samePoint (const SpectrumPoint& a, const SpectrumPoint& b) noexcept
 
 // Appends the partials that one layer's band-limited table plays over the points there were,
 // noting whether any differs from the one it replaces; returns the new count.
-int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex, std::array<SpectrumPoint, PartialsView::maxPoints>& points,
+int appendLayerPoints (const SpectrumSnapshot& snapshot, int layerIndex, std::array<SpectrumPoint, SpectrumView::maxPoints>& points,
                        int count, int previousCount, bool& changed) noexcept
 {
     const auto& layer = snapshot.layers[(size_t) layerIndex];
@@ -150,12 +150,12 @@ juce::String frequencyGridLabel (int frequency)
     return frequency < 1000 ? juce::String (frequency) : juce::String (frequency / 1000) + "k";
 }
 
-PartialsView::PartialsView()
+SpectrumView::SpectrumView()
 {
     setTitle ("Additive spectrum");
 }
 
-void PartialsView::setData (const SpectrumSnapshot& snapshot, int selected)
+void SpectrumView::setData (const SpectrumSnapshot& snapshot, int selected)
 {
     const bool noteChanged = snapshot.note != note;
     const bool selectionChanged = selected != selectedLayer;
@@ -200,7 +200,7 @@ void PartialsView::setData (const SpectrumSnapshot& snapshot, int selected)
     }
 }
 
-void PartialsView::markPointRows (PointRows& rows)
+void SpectrumView::markPointRows (PointRows& rows)
 {
     rows.fill (false);
     const auto plot = plotArea();
@@ -232,7 +232,7 @@ void PartialsView::markPointRows (PointRows& rows)
     }
 }
 
-void PartialsView::repaintRows (const PointRows& rows)
+void SpectrumView::repaintRows (const PointRows& rows)
 {
     const auto area = pointArea();
     const int rowCount = std::min (area.getHeight(), maxPointRows);
@@ -254,7 +254,7 @@ void PartialsView::repaintRows (const PointRows& rows)
         repaint (area.getX(), area.getY() + first, area.getWidth(), end - first);
 }
 
-juce::Rectangle<float> PartialsView::plotArea() const
+juce::Rectangle<float> SpectrumView::plotArea() const
 {
     auto area = getLocalBounds().toFloat().reduced (plotMargin);
     area.removeFromLeft ((float) axisLabelWidth);
@@ -263,19 +263,19 @@ juce::Rectangle<float> PartialsView::plotArea() const
     return area;
 }
 
-juce::Rectangle<int> PartialsView::pointArea() const
+juce::Rectangle<int> SpectrumView::pointArea() const
 {
     // Points lie on the plot; a dot reaches half its size past its point, a stem less.
     return plotArea().expanded (dotDiameter).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
-juce::Point<float> PartialsView::pointPosition (const SpectrumPoint& point) const
+juce::Point<float> SpectrumView::pointPosition (const SpectrumPoint& point) const
 {
     const auto plot = plotArea();
     return { levelX (point.decibels, plot), frequencyY (point.frequency, plot) };
 }
 
-void PartialsView::updateTooltip (juce::Point<float> position)
+void SpectrumView::updateTooltip (juce::Point<float> position)
 {
     int nearest = -1;
     float nearestDistance = tooltipRadius;
@@ -304,12 +304,12 @@ void PartialsView::updateTooltip (juce::Point<float> position)
                 + "    " + juce::String (point.frequency, 1) + " Hz    " + juce::String (point.decibels, 1) + " dB");
 }
 
-void PartialsView::mouseMove (const juce::MouseEvent& event)
+void SpectrumView::mouseMove (const juce::MouseEvent& event)
 {
     updateTooltip (event.position);
 }
 
-void PartialsView::paint (juce::Graphics& g)
+void SpectrumView::paint (juce::Graphics& g)
 {
     if (plotArea().isEmpty())
         return;
@@ -352,7 +352,7 @@ void PartialsView::paint (juce::Graphics& g)
     }
 }
 
-void PartialsView::paintShapes (juce::Graphics& g) const
+void SpectrumView::paintShapes (juce::Graphics& g) const
 {
     const auto plot = plotArea();
 
@@ -368,7 +368,7 @@ void PartialsView::paintShapes (juce::Graphics& g) const
         paintPlayANote (g, plot);
 }
 
-bool PartialsView::canCopyPicture (juce::Graphics& g) const
+bool SpectrumView::canCopyPicture (juce::Graphics& g) const
 {
     // The picture has one pixel per pixel of the view: a scale or a turn would resample it.
     auto& context = g.getInternalContext();
@@ -384,7 +384,7 @@ bool PartialsView::canCopyPicture (juce::Graphics& g) const
     return true;
 }
 
-std::array<juce::Rectangle<int>, 3> PartialsView::translucentFrameParts() const
+std::array<juce::Rectangle<int>, 3> SpectrumView::translucentFrameParts() const
 {
     // Apart from each other: a pixel drawn twice would blend twice.
     auto bounds = getLocalBounds();
@@ -393,7 +393,7 @@ std::array<juce::Rectangle<int>, 3> PartialsView::translucentFrameParts() const
     return { top, bottom, bounds.removeFromRight (1) };
 }
 
-void PartialsView::updatePicture()
+void SpectrumView::updatePicture()
 {
     if (picture.getWidth() != getWidth() || picture.getHeight() != getHeight())
     {
@@ -440,7 +440,7 @@ void PartialsView::updatePicture()
         drawnRows.fill (true);
 
     {
-        PartialsRaster raster (picture);
+        SpectrumRaster raster (picture);
         paintPoints (raster, plot, false);
         paintPoints (raster, plot, true);
     }
@@ -454,7 +454,7 @@ void PartialsView::updatePicture()
     pointsDrawn = true;
 }
 
-void PartialsView::paintFrame (juce::Graphics& g) const
+void SpectrumView::paintFrame (juce::Graphics& g) const
 {
     const auto frame = getLocalBounds().toFloat().reduced (frameLineInset);
     g.setColour (backgroundColour);
@@ -463,7 +463,7 @@ void PartialsView::paintFrame (juce::Graphics& g) const
     g.drawRoundedRectangle (frame, spectrumFrameCorner, 1.0f);
 }
 
-void PartialsView::paintBackground (juce::Graphics& g, juce::Rectangle<float> plot) const
+void SpectrumView::paintBackground (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     paintFrame (g);
 
@@ -475,7 +475,7 @@ void PartialsView::paintBackground (juce::Graphics& g, juce::Rectangle<float> pl
     paintGrid (g, plot);
 }
 
-void PartialsView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plot) const
+void SpectrumView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     g.setColour (labelColour);
     g.setFont (uiFont (labelFontHeight));
@@ -484,7 +484,7 @@ void PartialsView::paintPlayANote (juce::Graphics& g, juce::Rectangle<float> plo
     g.drawText ("Play a note", box, juce::Justification::centred, true);
 }
 
-void PartialsView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
+void SpectrumView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     const int top = juce::roundToInt (plot.getY());
     const int bottom = juce::roundToInt (plot.getBottom());
@@ -517,7 +517,7 @@ void PartialsView::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) co
 }
 
 template <typename Painter>
-void PartialsView::paintPoints (Painter& painter, juce::Rectangle<float> plot, bool selectedPass) const
+void SpectrumView::paintPoints (Painter& painter, juce::Rectangle<float> plot, bool selectedPass) const
 {
     const auto& colour = selectedPass ? selectedLayerColour : otherLayerColour;
     const auto fundamentalLine = colour.withAlpha (fundamentalLineAlpha);

@@ -2,7 +2,7 @@
 
 #include "common/ParameterTable.h"
 #include "common/PartialTables.h"
-#include "common/VoiceSnapshot.h"
+#include "common/SpectrumSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,13 +23,13 @@ struct SpectrumPoint
 
 // The additive partials of the newest sounding voice: level across, logarithmic frequency up,
 // the selected layer drawn over the others. Keeps its own copy of what it shows.
-class PartialsView : public juce::Component,
+class SpectrumView : public juce::Component,
                      public juce::SettableTooltipClient
 {
 public:
     static constexpr int maxPoints = maxLayers * partialCount;
 
-    PartialsView();
+    SpectrumView();
 
     // Recomputes the points from a snapshot and repaints what they changed, nothing when they
     // are as they were; allocates nothing, so the editor may call it on every timer tick.
@@ -87,7 +87,7 @@ private:
     std::array<float, maxPoints> pointHeights {};
     juce::Rectangle<float> heightsPlot;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartialsView)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };
 
 // The octave number of middle C (MIDI note 60) in the editor's note names: C4.

@@ -2,7 +2,7 @@
 
 #include "EveryDrawingPath.h"
 
-#include "editor/PartialsRaster.h"
+#include "editor/SpectrumRaster.h"
 
 #include <cmath>
 #include <functional>
@@ -65,14 +65,14 @@ struct TwoCopies
     {
     }
 
-    void draw (const std::function<void (juce::Graphics&)>& byRenderer, const std::function<void (PartialsRaster&)>& byRaster)
+    void draw (const std::function<void (juce::Graphics&)>& byRenderer, const std::function<void (SpectrumRaster&)>& byRaster)
     {
         {
             juce::Graphics g (rendered);
             byRenderer (g);
         }
 
-        PartialsRaster raster (rastered);
+        SpectrumRaster raster (rastered);
         byRaster (raster);
     }
 
@@ -86,7 +86,7 @@ juce::Colour randomColour (juce::Random& random)
 
 const juce::Image::PixelFormat formats[] { juce::Image::RGB, juce::Image::ARGB };
 
-TEST (PartialsRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
+TEST (SpectrumRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
 {
     struct ShapeCase
     {
@@ -97,7 +97,7 @@ TEST (PartialsRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
     const auto line = [] (juce::Line<float> l, float thickness, juce::Colour colour, TwoCopies& copies)
     {
         copies.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.drawLine (l, thickness); },
-                     [&] (PartialsRaster& raster) { raster.drawLine (l, thickness, colour); });
+                     [&] (SpectrumRaster& raster) { raster.drawLine (l, thickness, colour); });
     };
 
     const ShapeCase cases[] {
@@ -128,7 +128,7 @@ TEST (PartialsRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
                                                  size * (0.5f + r.nextFloat()));
               const auto colour = randomColour (r);
               c.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.fillEllipse (area); },
-                      [&] (PartialsRaster& raster) { raster.fillEllipse (area, colour); });
+                      [&] (SpectrumRaster& raster) { raster.fillEllipse (area, colour); });
           } },
     };
 
@@ -155,7 +155,7 @@ TEST (PartialsRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
     }
 }
 
-TEST (PartialsRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
+TEST (SpectrumRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
 {
     for (const auto format : formats)
     {
@@ -171,7 +171,7 @@ TEST (PartialsRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
             const juce::Rectangle<float> area (centre.x - 1.5f, centre.y - 1.5f, 3.0f, 3.0f);
             const auto colour = i % 4 == 0 ? randomColour (random) : randomColour (random).withAlpha ((juce::uint8) 255);
             copies.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.fillEllipse (area); },
-                         [&] (PartialsRaster& raster) { raster.fillDot (area, colour); });
+                         [&] (SpectrumRaster& raster) { raster.fillDot (area, colour); });
 
             const auto difference = compare (copies.rendered, copies.rastered);
             ASSERT_LE (difference.largest, 4) << "dot at " << centre.toString();
@@ -186,7 +186,7 @@ TEST (PartialsRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
 
 // The same dots, on the same pixels, come out the same along every path: near the image's edges
 // a pixel at a time, elsewhere whole rows, or two rows at once.
-TEST (PartialsRaster, DotsAreTheSameAlongEveryPath)
+TEST (SpectrumRaster, DotsAreTheSameAlongEveryPath)
 {
     for (const auto format : formats)
     {
@@ -199,7 +199,7 @@ TEST (PartialsRaster, DotsAreTheSameAlongEveryPath)
             const ScopedDrawingPath scopedPath (path);
             auto image = before.createCopy();
             {
-                PartialsRaster raster (image);
+                SpectrumRaster raster (image);
                 juce::Random random (11);
 
                 // Dots over each other, translucent and opaque, some across the image's edges.
