@@ -1,3 +1,4 @@
+#include "BytecodeBuilders.h"
 #include "script/Builtins.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace partiva
 {
 namespace
 {
-constexpr double pi = 3.141592653589793;
+const double pi = std::acos (-1.0);
 
 struct ExpectedRow
 {
@@ -90,16 +91,6 @@ const char* const expectedIntroductionLines[] {
     "",
 };
 
-const Builtin& lookUp (const char* name, int arity)
-{
-    for (const auto& row : builtins)
-        if (std::strcmp (row.name, name) == 0 && row.arity == arity)
-            return row;
-
-    ADD_FAILURE() << "no builtin " << name << "/" << arity;
-    return builtins[0];
-}
-
 // Calls the first row of that name (for "log", the natural logarithm).
 double callBuiltin (const char* name, double x, double y = 0.0, double z = 0.0)
 {
@@ -147,8 +138,8 @@ TEST (BuiltinTable, RowsMatchThePublishedTable)
 
 TEST (BuiltinTable, LogHasAOneAndATwoArgumentRow)
 {
-    EXPECT_EQ (&lookUp ("log", 1), &builtins[28]);
-    EXPECT_EQ (&lookUp ("log", 2), &builtins[29]);
+    EXPECT_EQ (builtinRow ("log", 1), 28);
+    EXPECT_EQ (builtinRow ("log", 2), 29);
     EXPECT_DOUBLE_EQ (builtins[29].function (8.0, 2.0, 0.0), 3.0);
     EXPECT_DOUBLE_EQ (builtins[28].function (std::exp (2.0), 0.0, 0.0), 2.0);
 }
@@ -225,7 +216,7 @@ TEST (BuiltinTable, DomainErrorsGiveNonFiniteValues)
     EXPECT_TRUE (std::isnan (callBuiltin ("sqrt", -1.0)));
     EXPECT_TRUE (std::isinf (callBuiltin ("log", 0.0)));
     EXPECT_TRUE (std::isnan (callBuiltin ("acos", 2.0)));
-    EXPECT_TRUE (std::isnan (lookUp ("log", 2).function (1.0, 1.0, 0.0)));
+    EXPECT_TRUE (std::isnan (builtins[(size_t) builtinRow ("log", 2)].function (1.0, 1.0, 0.0)));
     EXPECT_TRUE (std::isinf (callBuiltin ("exp", 1000.0)));
 }
 

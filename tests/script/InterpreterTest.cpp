@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,27 +17,6 @@ namespace
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double tau = 6.283185307179586;
-
-int builtinRow (const char* name, int arity)
-{
-    for (int row = 0; row < builtinCount; ++row)
-        if (std::strcmp (builtins[(size_t) row].name, name) == 0 && builtins[(size_t) row].arity == arity)
-            return row;
-
-    ADD_FAILURE() << "no builtin " << name << "/" << arity;
-    return 0;
-}
-
-Instruction call (const char* name, int arity) { return op (OpCode::callBuiltin, builtinRow (name, arity)); }
-
-// Places code at an offset of an empty script and returns its range.
-FunctionRange place (CompiledScript& script, const Code& code, int at = 0)
-{
-    for (size_t i = 0; i < code.size(); ++i)
-        script.instructions[(size_t) at + i] = code[i];
-
-    return { at, at + (int) code.size() };
-}
 
 ScriptInputs sampleInputs()
 {
@@ -56,21 +34,8 @@ double run (const Code& code, const ScriptInputs& inputs = sampleInputs(), int l
             std::uint32_t seed = 1)
 {
     CompiledScript script;
-    const auto range = place (script, code);
+    const auto range = placeCode (script, code);
     return runBytecode (script, range, inputs, layer, seed);
-}
-
-// Exact comparison that also tells -0 from +0; any NaN matches NaN.
-void expectSameValue (double actual, double expected)
-{
-    if (std::isnan (expected))
-    {
-        EXPECT_TRUE (std::isnan (actual)) << actual;
-        return;
-    }
-
-    EXPECT_EQ (actual, expected);
-    EXPECT_EQ (std::signbit (actual), std::signbit (expected)) << actual;
 }
 
 // The rand hash written out independently, checked against the known values below.
@@ -102,7 +67,7 @@ void runCases (const std::vector<ValueCase>& cases)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        expectSameValue (run (c.code), c.expected);
+        EXPECT_TRUE (sameValue (run (c.code), c.expected));
     }
 }
 
@@ -203,7 +168,7 @@ TEST (Interpreter, EveryBuiltinRowIsCalledThroughTheTable)
         const double expected = builtin.function (arguments[0],
                                                   builtin.arity > 1 ? arguments[1] : 0.0,
                                                   builtin.arity > 2 ? arguments[2] : 0.0);
-        expectSameValue (run (code), std::isfinite (expected) ? expected : nan);
+        EXPECT_TRUE (sameValue (run (code), std::isfinite (expected) ? expected : nan));
     }
 }
 
@@ -264,7 +229,7 @@ TEST (Interpreter, NonFiniteValuesEndTheEvaluation)
         { "stored NaN never stays", { push (0.0), push (0.0), op (OpCode::divide), store (5), push (1.0), ret() }, nan },
     });
 
-    expectSameValue (run ({ load (0), op (OpCode::logicalNot), ret() }, infiniteTime), nan);
+    EXPECT_TRUE (sameValue (run ({ load (0), op (OpCode::logicalNot), ret() }, infiniteTime), nan));
 }
 
 TEST (Interpreter, LocalSetOnlyInAnUntakenBranchFails)
@@ -276,8 +241,8 @@ TEST (Interpreter, LocalSetOnlyInAnUntakenBranchFails)
         load (5), ret()
     };
 
-    expectSameValue (run (code, sampleInputs(), 3), nan);
-    expectSameValue (run (code, sampleInputs(), 6), 1.0);
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 3), nan));
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 6), 1.0));
 }
 
 TEST (Interpreter, RandomHashGivesTheKnownValues)
@@ -291,24 +256,24 @@ TEST (Interpreter, RandomHashGivesTheKnownValues)
     const Code atTwo { push (0.0), store (5), op (OpCode::random, 0), ret() };
     const ScriptInputs inputs;
 
-    expectSameValue (run (atZero, inputs, 0, 1), 0.40834908187389374);
-    expectSameValue (run (atZero, inputs, 0, 1), std::ldexp (1753845952.0, -32));
-    expectSameValue (run (atZero, inputs, 1, 1), std::ldexp (2767685996.0, -32));
-    expectSameValue (run (atTwo, inputs, 1, 1), std::ldexp (938826240.0, -32));
-    expectSameValue (run (atZero, inputs, 0, 0), 0.0);
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 0, 1), 0.40834908187389374));
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 0, 1), std::ldexp (1753845952.0, -32)));
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 1, 1), std::ldexp (2767685996.0, -32)));
+    EXPECT_TRUE (sameValue (run (atTwo, inputs, 1, 1), std::ldexp (938826240.0, -32)));
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 0, 0), 0.0));
 
     for (const std::uint32_t seed : { 2u, 77u, 0xffffffffu })
         for (const int layer : { 0, 1, 17, 40 })
-            expectSameValue (run (atTwo, inputs, layer, seed), referenceRandom (seed, 2, (std::uint32_t) layer));
+            EXPECT_TRUE (sameValue (run (atTwo, inputs, layer, seed), referenceRandom (seed, 2, (std::uint32_t) layer)));
 }
 
 TEST (Interpreter, RandomUsesTheAbsoluteInstructionIndex)
 {
     CompiledScript script;
-    const auto range = place (script, { op (OpCode::random, 0), ret() }, 700);
+    const auto range = placeCode (script, { op (OpCode::random, 0), ret() }, 700);
     const ScriptInputs inputs;
 
-    expectSameValue (runBytecode (script, range, inputs, 5, 9), referenceRandom (9, 700, 5));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 5, 9), referenceRandom (9, 700, 5)));
     EXPECT_NE (runBytecode (script, range, inputs, 5, 9), referenceRandom (9, 0, 5));
 }
 
@@ -317,11 +282,11 @@ TEST (Interpreter, RandomScalesToTheGivenRange)
     const Code code { push (-0.5), push (1.5), op (OpCode::random, 2), ret() };
     const double r = referenceRandom (4, 2, 3);
 
-    expectSameValue (run (code, sampleInputs(), 3, 4), -0.5 + (1.5 - -0.5) * r);
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 3, 4), -0.5 + (1.5 - -0.5) * r));
 
     // Swapped bounds scale the other way round rather than being reordered.
     const Code swapped { push (1.5), push (-0.5), op (OpCode::random, 2), ret() };
-    expectSameValue (run (swapped, sampleInputs(), 3, 4), 1.5 + (-0.5 - 1.5) * r);
+    EXPECT_TRUE (sameValue (run (swapped, sampleInputs(), 3, 4), 1.5 + (-0.5 - 1.5) * r));
 }
 
 TEST (Interpreter, RandomRepeatsPerCallSiteAndLayer)
@@ -344,16 +309,16 @@ TEST (Interpreter, RandomRepeatsPerCallSiteAndLayer)
 TEST (Interpreter, ScriptSeedOverridesTheSeedArgument)
 {
     CompiledScript script;
-    const auto range = place (script, { op (OpCode::random, 0), ret() });
+    const auto range = placeCode (script, { op (OpCode::random, 0), ret() });
     const ScriptInputs inputs;
 
     script.hasSeed = true;
     script.seed = 42;
-    expectSameValue (runBytecode (script, range, inputs, 2, 1), referenceRandom (42, 0, 2));
-    expectSameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (42, 0, 2));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 2, 1), referenceRandom (42, 0, 2)));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (42, 0, 2)));
 
     script.hasSeed = false;
-    expectSameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (99999, 0, 2));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (99999, 0, 2)));
 }
 
 TEST (Interpreter, SlowBloomPitchMatchesItsFormula)
@@ -381,7 +346,7 @@ TEST (Interpreter, SlowBloomPitchMatchesItsFormula)
             const double expected = (base + random) + 0.035 * std::sin (tau * (0.18 * ltime + 0.19 * index));
 
             SCOPED_TRACE (layer);
-            expectSameValue (run (code, inputs, layer, 1), expected);
+            EXPECT_TRUE (sameValue (run (code, inputs, layer, 1), expected));
         }
     }
 }
@@ -389,8 +354,8 @@ TEST (Interpreter, SlowBloomPitchMatchesItsFormula)
 TEST (Interpreter, RangesTheCompilerCannotProduceFail)
 {
     CompiledScript script;
-    place (script, { push (1.0), ret() }, 0);
-    place (script, { push (2.0), ret() }, maxInstructions - 2);
+    placeCode (script, { push (1.0), ret() }, 0);
+    placeCode (script, { push (2.0), ret() }, maxInstructions - 2);
     const ScriptInputs inputs;
 
     struct RangeCase { const char* name; FunctionRange range; double expected; };
@@ -410,7 +375,7 @@ TEST (Interpreter, RangesTheCompilerCannotProduceFail)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        expectSameValue (runBytecode (script, c.range, inputs, 0, 0), c.expected);
+        EXPECT_TRUE (sameValue (runBytecode (script, c.range, inputs, 0, 0), c.expected));
     }
 }
 
@@ -418,15 +383,15 @@ TEST (Interpreter, EndOfTheRangeStopsEvenBeforeFurtherCode)
 {
     // The code behind the range would return 3 if the walk ran on.
     CompiledScript script;
-    place (script, { push (1.0), push (2.0), op (OpCode::add), ret() });
+    placeCode (script, { push (1.0), push (2.0), op (OpCode::add), ret() });
     const ScriptInputs inputs;
 
-    expectSameValue (runBytecode (script, { 0, 3 }, inputs, 0, 0), nan);
-    expectSameValue (runBytecode (script, { 0, 4 }, inputs, 0, 0), 3.0);
+    EXPECT_TRUE (sameValue (runBytecode (script, { 0, 3 }, inputs, 0, 0), nan));
+    EXPECT_TRUE (sameValue (runBytecode (script, { 0, 4 }, inputs, 0, 0), 3.0));
 
-    // A jump to the end of the range does not land on the code behind it.
-    place (script, { push (1.0), op (OpCode::jump, 13), ret(), ret() }, 10);
-    expectSameValue (runBytecode (script, { 10, 13 }, inputs, 0, 0), nan);
+    // A jump to the end of the range (3 from its start at 10) does not land on the code behind it.
+    placeCode (script, { push (1.0), op (OpCode::jump, 3), ret(), ret() }, 10);
+    EXPECT_TRUE (sameValue (runBytecode (script, { 10, 13 }, inputs, 0, 0), nan));
 }
 
 TEST (Interpreter, BackwardJumpsAndUnknownOpcodesFail)
@@ -454,7 +419,7 @@ TEST (Interpreter, DeepestStackOfALongestFunction)
         code.push_back (push ((double) i));
     code.push_back (ret());
 
-    expectSameValue (run (code), (double) (maxFunctionInstructions - 2));
+    EXPECT_TRUE (sameValue (run (code), (double) (maxFunctionInstructions - 2)));
 
     // 72 pushes and 71 additions sum 0..71.
     Code sum;
@@ -465,7 +430,7 @@ TEST (Interpreter, DeepestStackOfALongestFunction)
         sum.push_back (op (OpCode::add));
     sum.push_back (ret());
 
-    expectSameValue (run (sum), 71.0 * 72.0 / 2.0);
+    EXPECT_TRUE (sameValue (run (sum), 71.0 * 72.0 / 2.0));
 }
 
 TEST (Interpreter, ScriptHasFunctionTellsDefinedRanges)
