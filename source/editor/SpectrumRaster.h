@@ -1,8 +1,9 @@
 #pragma once
 
-// What this owes to JUCE 7.0.5. The raster does not call JUCE's software renderer; it repeats,
-// step for step, the parts of it that decide a pixel, so that the spectrum view's picture comes
-// out as Graphics would have drawn it (SpectrumView::paintShapes draws it that way):
+// What this owes to JUCE 7.0.5. The raster does not go through JUCE's software renderer; it
+// repeats, step for step, the parts of it that decide a pixel, so that the spectrum view's
+// picture comes out as Graphics would have drawn it (SpectrumView::paintShapes draws it that
+// way; shapes too big for the raster's own tables go through juce::EdgeTable itself):
 //   - juce::EdgeTable's construction from a path (juce_EdgeTable.cpp): ends in 256ths of a pixel
 //     by roundToInt, each edge walked in steps of 256 / (1 + |dx/dy|) (1 to 256) that stop at
 //     every row, x taken at a step's middle and clamped to the clip, the step's length as its
@@ -17,12 +18,12 @@
 //     source * m / 256 + destination * (256 - source alpha * m / 256) / 256, rounded down, at
 //     most 255), a run that comes out opaque set instead of blended.
 // The dots alone are not exact: each is placed to the nearest 64th of a pixel (see fillDot).
-// Guarded by SpectrumRaster.LinesAndEllipsesMatchTheRendererPixelForPixel (lines and ellipses,
-// bit for bit, on RGB and ARGB, along every instruction set), SpectrumRaster.DotsDifferOnlyInTheirRimAndByAFewSteps,
-// SpectrumRaster.DotsAreTheSameAlongEveryPath, SpectrumView.PaintShowsWhatItsShapesDraw and
-// SpectrumView.DrawsItsDotsThroughTheRaster. Another JUCE whose renderer rounds differently fails
-// the first of them: follow its code here, or let the view draw with paintShapes at the
-// renderer's cost (tens of milliseconds for a full spectrum).
+// Guarded by SpectrumRaster.LinesAndEllipsesMatchTheRendererPixelForPixel (lines and ellipses
+// bit for bit, on RGB and ARGB, along every instruction set),
+// SpectrumRaster.DotsDifferOnlyInTheirRimAndByAFewSteps, SpectrumRaster.DotsAreTheSameAlongEveryPath,
+// SpectrumView.PaintShowsWhatItsShapesDraw and SpectrumView.DrawsItsDotsThroughTheRaster.
+// Another JUCE whose renderer rounds differently fails the first of them: follow its code here,
+// or let the view draw with paintShapes at the renderer's cost.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -31,6 +32,13 @@
 namespace partiva
 {
 
+// Draws thick lines and small ellipses straight into an RGB or ARGB image, pixel for pixel as
+// JUCE's software renderer paints Graphics::drawLine with a thickness and Graphics::fillEllipse
+// into such an image at scale 1 whose clip holds the whole shape. The renderer builds an edge table over
+// its whole clip for every shape and blends a pixel at a time; a spectrum of thousands of
+// partials drawn that way costs tens of milliseconds. Here each shape gets a table of its own
+// rows, on the stack, and runs of pixels are blended several at a time with the renderer's own
+// integer arithmetic, so every pixel comes out the same.
 class SpectrumRaster
 {
 public:
