@@ -18,6 +18,9 @@ namespace partiva
 // Hand-written bytecode for the interpreter's tests.
 using Code = std::vector<Instruction>;
 
+inline constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
 inline Instruction push (double value)               { return { OpCode::pushConstant, 0, value }; }
 inline Instruction load (int slot)                   { return { OpCode::loadSlot, slot, 0.0 }; }
 inline Instruction store (int slot)                  { return { OpCode::storeSlot, slot, 0.0 }; }

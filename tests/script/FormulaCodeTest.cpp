@@ -27,8 +27,6 @@ namespace partiva
 {
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinite = std::numeric_limits<double>::infinity();
 
 std::string describe (const ScriptInputs& inputs, int layer, std::uint32_t seed)
 {
@@ -593,7 +591,7 @@ TEST (FormulaCode, RefusesCodeTheCompilerCannotWrite)
         { "builtin out of range", { push (1.0), op (OpCode::callBuiltin, builtinCount), ret() } },
         { "too few values", { push (1.0), op (OpCode::add), ret() } },
         { "two depths where ways meet", { load (0), op (OpCode::jumpIfFalse, 3), push (1.0), push (2.0), ret() } },
-        { "non-finite constant", { push (infinite), op (OpCode::logicalNot), ret() } },
+        { "non-finite constant", { push (infinity), op (OpCode::logicalNot), ret() } },
         { "NaN constant", { push (notANumber), ret() } },
     };
 

@@ -14,8 +14,6 @@ namespace partiva
 {
 namespace
 {
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double tau = 6.283185307179586;
 
 ScriptInputs sampleInputs()
@@ -168,7 +166,7 @@ TEST (Interpreter, EveryBuiltinRowIsCalledThroughTheTable)
         const double expected = builtin.function (arguments[0],
                                                   builtin.arity > 1 ? arguments[1] : 0.0,
                                                   builtin.arity > 2 ? arguments[2] : 0.0);
-        EXPECT_TRUE (sameValue (run (code), std::isfinite (expected) ? expected : nan));
+        EXPECT_TRUE (sameValue (run (code), std::isfinite (expected) ? expected : notANumber));
     }
 }
 
@@ -191,11 +189,11 @@ TEST (Interpreter, JumpsAndShortCircuits)
           { push (2.0), op (OpCode::orJump, 5), divideByZero[0], divideByZero[1], divideByZero[2], ret() }, 2.0 },
         { "0 or 5 gives 5", { push (0.0), op (OpCode::orJump, 3), push (5.0), ret() }, 5.0 },
         { "return ends the function", { push (1.0), ret(), divideByZero[0], divideByZero[1], divideByZero[2], ret() }, 1.0 },
-        { "jump to the end has no result", { push (1.0), op (OpCode::jump, 3), ret() }, nan },
-        { "falling off the end has no result", { push (1.0), push (2.0), op (OpCode::add) }, nan },
-        { "return from an empty stack fails", { push (1.0), store (5), ret() }, nan },
+        { "jump to the end has no result", { push (1.0), op (OpCode::jump, 3), ret() }, notANumber },
+        { "falling off the end has no result", { push (1.0), push (2.0), op (OpCode::add) }, notANumber },
+        { "return from an empty stack fails", { push (1.0), store (5), ret() }, notANumber },
         { "dead code behind the return", { push (1.0), ret(), push (2.0), store (5) }, 1.0 },
-        { "falling off after dead code", { push (0.0), op (OpCode::jumpIfFalse, 4), push (1.0), ret(), push (2.0), store (5) }, nan },
+        { "falling off after dead code", { push (0.0), op (OpCode::jumpIfFalse, 4), push (1.0), ret(), push (2.0), store (5) }, notANumber },
     });
 }
 
@@ -206,30 +204,30 @@ TEST (Interpreter, NonFiniteValuesEndTheEvaluation)
 
     // Each would give a finite result if a non-finite value were allowed to travel on.
     runCases ({
-        { "1 / 0", { push (1.0), push (0.0), op (OpCode::divide), push (0.0), op (OpCode::greater), ret() }, nan },
-        { "0 / 0", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::logicalNot), ret() }, nan },
-        { "sqrt(-1)", { push (-1.0), call ("sqrt", 1), push (0.0), op (OpCode::notEqual), ret() }, nan },
-        { "log(0)", { push (0.0), call ("log", 1), call ("atan", 1), ret() }, nan },
-        { "10 ** 400", { push (10.0), push (400.0), op (OpCode::power), call ("tanh", 1), ret() }, nan },
-        { "multiplication overflow", { push (1e308), push (10.0), op (OpCode::multiply), op (OpCode::logicalNot), ret() }, nan },
-        { "subtraction overflow", { push (-1.7e308), push (1.7e308), op (OpCode::subtract), op (OpCode::logicalNot), ret() }, nan },
-        { "addition overflow", { push (1.7e308), push (1.7e308), op (OpCode::add), push (1.0), call ("min", 2), ret() }, nan },
-        { "x // 0", { push (1.0), push (0.0), op (OpCode::floorDivide), op (OpCode::logicalNot), ret() }, nan },
-        { "x % 0", { push (1.0), push (0.0), op (OpCode::modulo), op (OpCode::logicalNot), ret() }, nan },
-        { "rand range overflow", { push (-1.7e308), push (1.7e308), op (OpCode::random, 2), op (OpCode::logicalNot), ret() }, nan },
-        { "non-finite constant", { push (infinity), op (OpCode::logicalNot), ret() }, nan },
-        { "NaN constant", { push (nan), push (1.0), op (OpCode::less), ret() }, nan },
-        { "local read before set", { load (7), push (0.0), op (OpCode::notEqual), ret() }, nan },
-        { "NaN deciding a short circuit", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::andJump, 5), push (5.0), ret() }, nan },
+        { "1 / 0", { push (1.0), push (0.0), op (OpCode::divide), push (0.0), op (OpCode::greater), ret() }, notANumber },
+        { "0 / 0", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::logicalNot), ret() }, notANumber },
+        { "sqrt(-1)", { push (-1.0), call ("sqrt", 1), push (0.0), op (OpCode::notEqual), ret() }, notANumber },
+        { "log(0)", { push (0.0), call ("log", 1), call ("atan", 1), ret() }, notANumber },
+        { "10 ** 400", { push (10.0), push (400.0), op (OpCode::power), call ("tanh", 1), ret() }, notANumber },
+        { "multiplication overflow", { push (1e308), push (10.0), op (OpCode::multiply), op (OpCode::logicalNot), ret() }, notANumber },
+        { "subtraction overflow", { push (-1.7e308), push (1.7e308), op (OpCode::subtract), op (OpCode::logicalNot), ret() }, notANumber },
+        { "addition overflow", { push (1.7e308), push (1.7e308), op (OpCode::add), push (1.0), call ("min", 2), ret() }, notANumber },
+        { "x // 0", { push (1.0), push (0.0), op (OpCode::floorDivide), op (OpCode::logicalNot), ret() }, notANumber },
+        { "x % 0", { push (1.0), push (0.0), op (OpCode::modulo), op (OpCode::logicalNot), ret() }, notANumber },
+        { "rand range overflow", { push (-1.7e308), push (1.7e308), op (OpCode::random, 2), op (OpCode::logicalNot), ret() }, notANumber },
+        { "non-finite constant", { push (infinity), op (OpCode::logicalNot), ret() }, notANumber },
+        { "NaN constant", { push (notANumber), push (1.0), op (OpCode::less), ret() }, notANumber },
+        { "local read before set", { load (7), push (0.0), op (OpCode::notEqual), ret() }, notANumber },
+        { "NaN deciding a short circuit", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::andJump, 5), push (5.0), ret() }, notANumber },
         { "infinity deciding a branch",
           { push (1.0), push (0.0), op (OpCode::divide), push (0.0), op (OpCode::greater), op (OpCode::jumpIfFalse, 8),
-            push (1.0), ret(), push (2.0), ret() }, nan },
+            push (1.0), ret(), push (2.0), ret() }, notANumber },
         { "NaN condition falling through", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::jumpIfFalse, 6),
-            push (1.0), ret(), push (2.0), ret() }, nan },
-        { "stored NaN never stays", { push (0.0), push (0.0), op (OpCode::divide), store (5), push (1.0), ret() }, nan },
+            push (1.0), ret(), push (2.0), ret() }, notANumber },
+        { "stored NaN never stays", { push (0.0), push (0.0), op (OpCode::divide), store (5), push (1.0), ret() }, notANumber },
     });
 
-    EXPECT_TRUE (sameValue (run ({ load (0), op (OpCode::logicalNot), ret() }, infiniteTime), nan));
+    EXPECT_TRUE (sameValue (run ({ load (0), op (OpCode::logicalNot), ret() }, infiniteTime), notANumber));
 }
 
 TEST (Interpreter, LocalSetOnlyInAnUntakenBranchFails)
@@ -241,7 +239,7 @@ TEST (Interpreter, LocalSetOnlyInAnUntakenBranchFails)
         load (5), ret()
     };
 
-    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 3), nan));
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 3), notANumber));
     EXPECT_TRUE (sameValue (run (code, sampleInputs(), 6), 1.0));
 }
 
@@ -360,14 +358,14 @@ TEST (Interpreter, RangesTheCompilerCannotProduceFail)
 
     struct RangeCase { const char* name; FunctionRange range; double expected; };
     const RangeCase cases[] {
-        { "empty", { 0, 0 }, nan },
-        { "empty at the end", { maxInstructions, maxInstructions }, nan },
-        { "reversed", { 2, 0 }, nan },
-        { "negative begin", { -1, 2 }, nan },
-        { "far negative begin", { std::numeric_limits<std::int32_t>::min(), 2 }, nan },
-        { "end beyond the code", { maxInstructions - 2, maxInstructions + 1 }, nan },
-        { "far end", { 0, std::numeric_limits<std::int32_t>::max() }, nan },
-        { "longer than a function may be", { 0, maxFunctionInstructions + 1 }, nan },
+        { "empty", { 0, 0 }, notANumber },
+        { "empty at the end", { maxInstructions, maxInstructions }, notANumber },
+        { "reversed", { 2, 0 }, notANumber },
+        { "negative begin", { -1, 2 }, notANumber },
+        { "far negative begin", { std::numeric_limits<std::int32_t>::min(), 2 }, notANumber },
+        { "end beyond the code", { maxInstructions - 2, maxInstructions + 1 }, notANumber },
+        { "far end", { 0, std::numeric_limits<std::int32_t>::max() }, notANumber },
+        { "longer than a function may be", { 0, maxFunctionInstructions + 1 }, notANumber },
         { "longest function", { 0, maxFunctionInstructions }, 1.0 },
         { "last instructions of the code", { maxInstructions - 2, maxInstructions }, 2.0 },
     };
@@ -386,28 +384,28 @@ TEST (Interpreter, EndOfTheRangeStopsEvenBeforeFurtherCode)
     placeCode (script, { push (1.0), push (2.0), op (OpCode::add), ret() });
     const ScriptInputs inputs;
 
-    EXPECT_TRUE (sameValue (runBytecode (script, { 0, 3 }, inputs, 0, 0), nan));
+    EXPECT_TRUE (sameValue (runBytecode (script, { 0, 3 }, inputs, 0, 0), notANumber));
     EXPECT_TRUE (sameValue (runBytecode (script, { 0, 4 }, inputs, 0, 0), 3.0));
 
     // A jump to the end of the range (3 from its start at 10) does not land on the code behind it.
     placeCode (script, { push (1.0), op (OpCode::jump, 3), ret(), ret() }, 10);
-    EXPECT_TRUE (sameValue (runBytecode (script, { 10, 13 }, inputs, 0, 0), nan));
+    EXPECT_TRUE (sameValue (runBytecode (script, { 10, 13 }, inputs, 0, 0), notANumber));
 }
 
 TEST (Interpreter, BackwardJumpsAndUnknownOpcodesFail)
 {
     // None of these comes from the compiler; they must neither hang nor run off the stack.
     runCases ({
-        { "jump to itself", { push (1.0), op (OpCode::jump, 1), ret() }, nan },
-        { "jump backwards", { push (1.0), op (OpCode::jump, 0), ret() }, nan },
-        { "negative target", { push (1.0), op (OpCode::jump, -5), ret() }, nan },
-        { "target past the end", { push (1.0), op (OpCode::jump, 1000), ret() }, nan },
-        { "jump if false backwards", { push (1.0), push (0.0), op (OpCode::jumpIfFalse, 0), ret() }, nan },
-        { "and jump backwards", { push (0.0), op (OpCode::andJump, 0), ret() }, nan },
-        { "or jump backwards", { push (1.0), op (OpCode::orJump, 0), ret() }, nan },
-        { "unknown opcode", { push (1.0), { static_cast<OpCode> (200), 0, 0.0 }, ret() }, nan },
-        { "first opcode past the last", { push (1.0), { static_cast<OpCode> (25), 0, 0.0 }, ret() }, nan },
-        { "highest opcode byte", { push (1.0), { static_cast<OpCode> (255), 0, 0.0 }, ret() }, nan },
+        { "jump to itself", { push (1.0), op (OpCode::jump, 1), ret() }, notANumber },
+        { "jump backwards", { push (1.0), op (OpCode::jump, 0), ret() }, notANumber },
+        { "negative target", { push (1.0), op (OpCode::jump, -5), ret() }, notANumber },
+        { "target past the end", { push (1.0), op (OpCode::jump, 1000), ret() }, notANumber },
+        { "jump if false backwards", { push (1.0), push (0.0), op (OpCode::jumpIfFalse, 0), ret() }, notANumber },
+        { "and jump backwards", { push (0.0), op (OpCode::andJump, 0), ret() }, notANumber },
+        { "or jump backwards", { push (1.0), op (OpCode::orJump, 0), ret() }, notANumber },
+        { "unknown opcode", { push (1.0), { static_cast<OpCode> (200), 0, 0.0 }, ret() }, notANumber },
+        { "first opcode past the last", { push (1.0), { static_cast<OpCode> (25), 0, 0.0 }, ret() }, notANumber },
+        { "highest opcode byte", { push (1.0), { static_cast<OpCode> (255), 0, 0.0 }, ret() }, notANumber },
     });
 }
 
