@@ -1,3 +1,5 @@
+// What this repeats of JUCE 7.0.5's software renderer, and the tests that hold it to it: SpectrumRaster.h.
+
 #include "SpectrumRaster.h"
 
 #include "CpuFeatures.h"
@@ -823,8 +825,9 @@ struct MaskRecorder
 // 64th of a pixel in x and in y, made once: a dot is placed to the nearest 64th, at most 1/128
 // of a pixel from where the edge table would have put it, which moves the coverage of its rim
 // pixels by a step or a few of 255.
-constexpr float dotSize = 3.0f;
+constexpr float dotSize = SpectrumRaster::dotSize;
 constexpr int dotPhases = 64;
+static_assert (dotSize == 3.0f, "DotMask holds the pixels and rows of a dot three pixels across");
 
 class DotMasks
 {
@@ -1100,13 +1103,9 @@ void SpectrumRaster::drawLine (juce::Line<float> line, float thickness, juce::Co
     }
 }
 
-void SpectrumRaster::fillDot (juce::Rectangle<float> area, juce::Colour colour)
+void SpectrumRaster::fillDot (juce::Point<float> centre, juce::Colour colour)
 {
-    if (area.getWidth() != dotSize || area.getHeight() != dotSize)
-    {
-        fillEllipse (area, colour);
-        return;
-    }
+    const auto area = dotArea (centre);
 
     // Thousands of dots come in a couple of colours.
     if (dotColour == nullptr || colour != lastDotColour)

@@ -25,7 +25,8 @@ constexpr float spectrumFrameCorner = 9.0f;
 // The frame's rounded corners, with their outline, lie inside the top and bottom 10 rows.
 constexpr int cornerRowCount = 10;
 constexpr float tooltipRadius = 9.0f;
-constexpr float dotDiameter = 3.0f;
+// The raster's size, which its dots are drawn fast at.
+constexpr float dotDiameter = SpectrumRaster::dotSize;
 constexpr float fundamentalLineThickness = 1.4f;
 constexpr float overtoneLineThickness = 1.0f;
 constexpr float fundamentalLineAlpha = 0.85f;
@@ -127,10 +128,10 @@ struct GraphicsPainter
         g.drawLine (line, thickness);
     }
 
-    void fillDot (juce::Rectangle<float> area, juce::Colour colour) const
+    void fillDot (juce::Point<float> centre, juce::Colour colour) const
     {
         g.setColour (colour);
-        g.fillEllipse (area);
+        g.fillEllipse (SpectrumRaster::dotArea (centre));
     }
 };
 } // namespace
@@ -536,7 +537,7 @@ void SpectrumView::paintPoints (Painter& painter, juce::Rectangle<float> plot, b
         const bool fundamental = point.harmonic == 1;
         painter.drawLine ({ plot.getX(), at.y, at.x, at.y }, fundamental ? fundamentalLineThickness : overtoneLineThickness,
                           fundamental ? fundamentalLine : overtoneLine);
-        painter.fillDot ({ at.x - dotDiameter * 0.5f, at.y - dotDiameter * 0.5f, dotDiameter, dotDiameter }, colour);
+        painter.fillDot (at, colour);
     }
 }
 

@@ -547,7 +547,7 @@ TEST (CodeEditorLongLines, EachCharacterIsDrawnAtItsColumnInItsTokensColour)
         // The glyphs themselves: as a view opened on the text as it now stands draws them.
         CodeView opened (chars);
         opened.code.scrollToColumn (columns[tailStart] - 20);
-        EXPECT_EQ (firstDifference (image, paintToImage (opened.code)), juce::String());
+        EXPECT_TRUE (sameImages (image, paintToImage (opened.code)));
     }
 }
 
@@ -710,7 +710,7 @@ TEST (CodeEditorLongLines, ADenseLineShowsEachTokenInItsColourWhereverItIsScroll
         ASSERT_EQ (opened.firstColumnShown(), firstColumn);
         const auto openedImage = paintToImage (opened.code);
         saveScreenshot (openedImage, juce::String ("code-editor-dense-line-opened-") + juce::String (stage.name).replaceCharacter (' ', '-'));
-        EXPECT_EQ (firstDifference (image, openedImage), juce::String());
+        EXPECT_TRUE (sameImages (image, openedImage));
     }
 
     // Undo and redo bring the text back, and the view shows it.

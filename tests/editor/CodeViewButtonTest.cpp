@@ -119,9 +119,7 @@ TEST (CodeViewButton, NeverDrawsItsText)
     const auto withText = paintButton (false, buttonStates[0], "Show code only");
     const auto withoutText = paintButton (false, buttonStates[0]);
 
-    for (int y = 0; y < buttonHeight; ++y)
-        for (int x = 0; x < buttonWidth; ++x)
-            ASSERT_EQ (withText.getPixelAt (x, y), withoutText.getPixelAt (x, y)) << x << ", " << y;
+    EXPECT_TRUE (sameImages (withText, withoutText));
 }
 
 } // namespace

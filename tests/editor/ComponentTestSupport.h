@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestImages.h"
+
 #include "common/ParameterTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -79,13 +81,6 @@ inline bool channelsWithin (juce::Colour a, juce::Colour b, int tolerance)
         && near (a.getAlpha(), b.getAlpha());
 }
 
-// The largest difference of any channel, alpha included, between two colours.
-inline int largestChannelDifference (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
-}
-
 // Within a few steps: anti-aliased and translucent strokes blend with rounding.
 inline ::testing::AssertionResult isNearColour (juce::Colour actual, juce::Colour expected, int tolerance = 3)
 {
@@ -105,18 +100,6 @@ inline bool anyPixelIs (const juce::Image& image, juce::Colour colour, int toler
                 return true;
 
     return false;
-}
-
-// The first pixel where two images of one size differ, as text, or empty when they are equal.
-inline juce::String firstDifference (const juce::Image& shown, const juce::Image& expected)
-{
-    for (int y = 0; y < expected.getHeight(); ++y)
-        for (int x = 0; x < expected.getWidth(); ++x)
-            if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y))
-                return "(" + juce::String (x) + ", " + juce::String (y) + ") shows " + shown.getPixelAt (x, y).toDisplayString (true)
-                     + " instead of " + expected.getPixelAt (x, y).toDisplayString (true);
-
-    return {};
 }
 
 // True when nothing at all was painted into the image.

@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/ScriptTokeniser.h"
 #include "script/Builtins.h"
+#include "support/PublishedScriptReference.h"
 
 #include <vector>
 
@@ -286,10 +287,16 @@ TEST (HelpWindow, ReferencePageShowsEveryLineWithTwoSpacesAndEndsEmpty)
     const auto window = makeHelpWindow();
     const auto text = pageOf (*window, 5).getText();
 
+    // The reference as published, each term two spaces before its description.
     juce::String expected;
 
-    for (const auto& line : juce::StringArray::fromLines (juce::String (scriptReferenceText())))
-        expected << line.replaceFirstOccurrenceOf ("    ", "  ") << "\n";
+    for (const auto& line : publishedReferenceIntroduction)
+        expected << line.term << (line.description != nullptr ? juce::String ("  ") + line.description : juce::String()) << "\n";
+
+    for (const auto& row : publishedBuiltins)
+        expected << row.signature << "  " << row.help << "\n";
+
+    expected << "\n"; // and ends with an empty line
 
     EXPECT_EQ (text, expected);
     EXPECT_TRUE (text.startsWith ("CONSTANTS\n\npi  The ratio of a circle's circumference to its diameter.\n"));

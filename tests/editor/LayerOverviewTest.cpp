@@ -272,9 +272,7 @@ TEST_F (LayerOverviewTest, RepaintsOnlyTheCellsThatChanged)
         overview.paintEntireComponent (g, true);
     }
 
-    for (int y = cell (2, gain).getY(); y < cell (2, gain).getBottom(); ++y)
-        for (int x = cell (2, gain).getX(); x < cell (2, gain).getRight(); ++x)
-            ASSERT_EQ (one.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << ", " << y;
+    EXPECT_TRUE (sameImages (one.getClippedImage (cell (2, gain)), whole.getClippedImage (cell (2, gain))));
 }
 
 TEST_F (LayerOverviewTest, SetValuesAllocatesNothing)

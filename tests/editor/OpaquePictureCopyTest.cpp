@@ -55,31 +55,11 @@ enum class Target { rgb, argb, fourByteRgb };
 // Every pixel different, alpha too, so that a pixel copied wrongly, twice or not at all shows.
 juce::Image pixelsOfEveryColour (Target target, int width, int height, int seed)
 {
-    auto image = target == Target::fourByteRgb
+    const auto image = target == Target::fourByteRgb
                      ? juce::Image (juce::ImagePixelData::Ptr (new FourByteRgbPixelData (width, height)))
                      : juce::Image (target == Target::rgb ? juce::Image::RGB : juce::Image::ARGB, width, height, false,
                                     juce::SoftwareImageType());
-    juce::Random random (seed);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
-
-    return image;
-}
-
-// The first pixel whose bytes differ, or none.
-std::optional<juce::Point<int>> firstDifferingPixel (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < first.height; ++y)
-        for (int x = 0; x < first.width; ++x)
-            if (std::memcmp (first.getPixelPointer (x, y), second.getPixelPointer (x, y), (size_t) first.pixelStride) != 0)
-                return juce::Point<int> (x, y);
-
-    return std::nullopt;
+    return withNoise (image, seed, NoiseAlpha::random);
 }
 
 TEST (OpaquePictureCopy, PaintsWhatDrawImageAtPaints)
@@ -151,8 +131,7 @@ TEST (OpaquePictureCopy, PaintsWhatDrawImageAtPaints)
                 paint (byJuce, false);
                 paint (copied, true);
 
-                const auto difference = firstDifferingPixel (byJuce, copied);
-                EXPECT_FALSE (difference.has_value()) << "at " << difference->toString();
+                EXPECT_TRUE (sameImages (copied, byJuce));
             }
         }
     }

@@ -82,7 +82,7 @@ TEST (ScriptCodeEditor, ReplacedLongLinesLeaveNothingBehindAtTheRightEdge)
         screen->paintDirtyAreas();
 
         const auto expected = paintToImage (code);
-        EXPECT_EQ (firstDifference (screen->image, expected), juce::String());
+        EXPECT_TRUE (sameImages (screen->image, expected));
         saveScreenshot (screen->image, juce::String ("code-editor-after-") + juce::String (c.change).replaceCharacter (' ', '-'));
         code.setCachedComponentImage (nullptr);
     }

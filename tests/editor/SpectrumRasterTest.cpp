@@ -12,49 +12,9 @@ namespace partiva::test
 {
 namespace
 {
-// An image of either format with a different colour in every pixel, so that each blend shows.
 juce::Image noise (juce::Image::PixelFormat format, int width, int height)
 {
-    juce::Image image (format, width, height, false, juce::SoftwareImageType());
-    juce::Random random (17);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) 255));
-
-    return image;
-}
-
-// The largest difference of any channel of any pixel, with where it is.
-struct Difference
-{
-    int largest = 0;
-    int pixels = 0;
-    juce::Point<int> at;
-};
-
-Difference compare (const juce::Image& a, const juce::Image& b)
-{
-    Difference difference;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const int channel = largestChannelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y));
-
-            if (channel > 0)
-                ++difference.pixels;
-
-            if (channel > difference.largest)
-            {
-                difference.largest = channel;
-                difference.at = { x, y };
-            }
-        }
-    }
-
-    return difference;
+    return withNoise (juce::Image (format, width, height, false, juce::SoftwareImageType()), 17, NoiseAlpha::opaque);
 }
 
 // The same shapes drawn by the software renderer and by the raster, each into its own copy.
@@ -148,8 +108,7 @@ TEST (SpectrumRaster, LinesAndEllipsesMatchTheRendererPixelForPixel)
                 for (int i = 0; i < 300; ++i)
                     shapeCase.drawOne (random, copies);
 
-                const auto difference = compare (copies.rendered, copies.rastered);
-                EXPECT_EQ (difference.pixels, 0) << "largest " << difference.largest << " at " << difference.at.toString();
+                EXPECT_TRUE (sameImages (copies.rastered, copies.rendered));
             }
         }
     }
@@ -168,17 +127,18 @@ TEST (SpectrumRaster, DotsDifferOnlyInTheirRimAndByAFewSteps)
             // at or across the image's edges, some translucent.
             TwoCopies copies (format, 24, 24);
             const juce::Point<float> centre (random.nextFloat() * 26.0f - 1.0f, random.nextFloat() * 26.0f - 1.0f);
-            const juce::Rectangle<float> area (centre.x - 1.5f, centre.y - 1.5f, 3.0f, 3.0f);
+            const auto area = SpectrumRaster::dotArea (centre);
             const auto colour = i % 4 == 0 ? randomColour (random) : randomColour (random).withAlpha ((juce::uint8) 255);
             copies.draw ([&] (juce::Graphics& g) { g.setColour (colour); g.fillEllipse (area); },
-                         [&] (SpectrumRaster& raster) { raster.fillDot (area, colour); });
+                         [&] (SpectrumRaster& raster) { raster.fillDot (centre, colour); });
 
-            const auto difference = compare (copies.rendered, copies.rastered);
-            ASSERT_LE (difference.largest, 4) << "dot at " << centre.toString();
+            const auto difference = compareImages (copies.rastered, copies.rendered);
+            ASSERT_LE (difference.largest, 4) << "dot at " << centre.toString() << ": " << difference.describe();
 
             if (difference.pixels > 0)
             {
-                ASSERT_LT (difference.at.toFloat().translated (0.5f, 0.5f).getDistanceFrom (centre), 2.5f);
+                ASSERT_LT (difference.largestAt.toFloat().translated (0.5f, 0.5f).getDistanceFrom (centre), 2.5f)
+                    << "dot at " << centre.toString() << ": " << difference.describe();
             }
         }
     }
@@ -206,7 +166,7 @@ TEST (SpectrumRaster, DotsAreTheSameAlongEveryPath)
                 for (int i = 0; i < 600; ++i)
                 {
                     const juce::Point<float> centre (random.nextFloat() * 44.0f - 2.0f, random.nextFloat() * 34.0f - 2.0f);
-                    raster.fillDot ({ centre.x - 1.5f, centre.y - 1.5f, 3.0f, 3.0f }, randomColour (random));
+                    raster.fillDot (centre, randomColour (random));
                 }
             }
             drawn.push_back (image);
@@ -214,8 +174,7 @@ TEST (SpectrumRaster, DotsAreTheSameAlongEveryPath)
 
         for (size_t i = 1; i < drawn.size(); ++i)
         {
-            const auto difference = compare (drawn[0], drawn[i]);
-            EXPECT_EQ (difference.pixels, 0) << everyDrawingPath[i].name << ": largest " << difference.largest << " at " << difference.at.toString();
+            EXPECT_TRUE (sameImages (drawn[i], drawn[0])) << everyDrawingPath[i].name;
         }
     }
 }

@@ -493,16 +493,7 @@ TEST (SpectrumView, PlayANoteShowsOnlyWithoutAVoice)
         return paintToImage (view).getClippedImage (plot);
     };
 
-    const auto empty = plotPixels (-1);
-    const auto sounding = plotPixels (60);
-    int differing = 0;
-
-    for (int y = 0; y < empty.getHeight(); ++y)
-        for (int x = 0; x < empty.getWidth(); ++x)
-            if (empty.getPixelAt (x, y) != sounding.getPixelAt (x, y))
-                ++differing;
-
-    EXPECT_GT (differing, 20);
+    EXPECT_GT (compareImages (plotPixels (-1), plotPixels (60)).pixels, 20);
 }
 
 
@@ -525,12 +516,11 @@ SpectrumSnapshot richNote (float moment = 0.0f)
     return snapshot;
 }
 
-// The pixels of two images that differ, as the largest channel difference of each, with how
-// far the pixel's middle lies from the nearest dot of the view.
+// How two pictures of the view differ, with how far the middle of a differing pixel lies from
+// the nearest dot of the view at most, and where.
 struct PictureDifference
 {
-    int largest = 0;
-    int pixels = 0;
+    ImageDifference pixels;
     float farthestFromADot = 0.0f;
     juce::Point<int> at;
 };
@@ -538,31 +528,20 @@ struct PictureDifference
 PictureDifference comparePictures (const juce::Image& a, const juce::Image& b, const SpectrumView& view, juce::Point<int> offset)
 {
     PictureDifference difference;
-
-    for (int y = 0; y < a.getHeight(); ++y)
+    difference.pixels = compareImages (a, b, [&] (juce::Point<int> pixel, int)
     {
-        for (int x = 0; x < a.getWidth(); ++x)
+        float nearest = std::numeric_limits<float>::max();
+
+        for (int i = 0; i < view.pointCount; ++i)
+            nearest = std::min (nearest, view.pointPosition (view.points[(size_t) i])
+                                             .getDistanceFrom ((pixel - offset).toFloat().translated (0.5f, 0.5f)));
+
+        if (nearest > difference.farthestFromADot)
         {
-            const int channel = largestChannelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y));
-
-            if (channel == 0)
-                continue;
-
-            ++difference.pixels;
-            difference.largest = std::max (difference.largest, channel);
-            float nearest = std::numeric_limits<float>::max();
-
-            for (int i = 0; i < view.pointCount; ++i)
-                nearest = std::min (nearest, view.pointPosition (view.points[(size_t) i])
-                                                 .getDistanceFrom ((juce::Point<int> (x, y) - offset).toFloat().translated (0.5f, 0.5f)));
-
-            if (nearest > difference.farthestFromADot)
-            {
-                difference.farthestFromADot = nearest;
-                difference.at = { x, y };
-            }
+            difference.farthestFromADot = nearest;
+            difference.at = pixel;
         }
-    }
+    });
 
     return difference;
 }
@@ -595,7 +574,7 @@ TEST (SpectrumView, PaintShowsWhatItsShapesDraw)
         auto difference = comparePictures (copied, drawn, view, {});
 
 
-        EXPECT_LE (difference.largest, 4);
+        EXPECT_LE (difference.pixels.largest, 4) << difference.pixels.describe();
         EXPECT_LT (difference.farthestFromADot, 2.5f) << "at " << difference.at.toString();
 
         view.setTopLeftPosition (offset);
@@ -619,7 +598,7 @@ TEST (SpectrumView, PaintShowsWhatItsShapesDraw)
         view.setTopLeftPosition (0, 0);
 
         difference = comparePictures (onParent, drawnOnParent, view, offset);
-        EXPECT_LE (difference.largest, 4);
+        EXPECT_LE (difference.pixels.largest, 4) << difference.pixels.describe();
         EXPECT_LT (difference.farthestFromADot, 2.5f) << "at " << difference.at.toString();
     };
 
@@ -629,6 +608,30 @@ TEST (SpectrumView, PaintShowsWhatItsShapesDraw)
     check ("moved points");
     view.setSize (230, 500);
     check ("another size");
+}
+
+// The picture's dots come from the raster's masks, which place each dot to the nearest 64th of
+// a pixel: the rims of many of them differ from the renderer's by a step. Dots drawn another
+// way, through Graphics or the raster's ellipses, give the shapes' pixels exactly, at the
+// renderer's cost.
+TEST (SpectrumView, DrawsItsDotsThroughTheRaster)
+{
+    SpectrumView view;
+    view.setSize (248, 565);
+    view.setData (richNote(), 3);
+    ASSERT_GT (view.pointCount, 2000);
+
+    const auto copied = paintToImage (view);
+    juce::Image drawn (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    {
+        juce::Graphics g (drawn);
+        view.paintShapes (g);
+    }
+
+    const auto difference = comparePictures (copied, drawn, view, {});
+    EXPECT_GT (difference.pixels.pixels, view.pointCount / 4)
+        << "the dots look as the renderer draws them, not as the raster's masks do: " << difference.pixels.describe();
+    EXPECT_LT (difference.farthestFromADot, 2.5f) << "at " << difference.at.toString();
 }
 
 // A context that scales what it draws gets the shapes at its own resolution, not a resampled copy.
@@ -654,7 +657,7 @@ TEST (SpectrumView, ScaledContextsGetTheShapes)
 
     const auto painted = paintScaled (false);
     const auto shapes = paintScaled (true);
-    EXPECT_EQ (comparePictures (painted, shapes, view, {}).pixels, 0);
+    EXPECT_TRUE (sameImages (painted, shapes));
 }
 
 TEST (SpectrumView, RepaintsOnlyWhatItsPointsChanged)

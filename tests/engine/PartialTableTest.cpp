@@ -1,3 +1,4 @@
+#include "WaveformTestSupport.h"
 #include "engine/PartialTableBuilder.h"
 #include "support/AllocationCounter.h"
 
@@ -10,15 +11,6 @@ namespace partiva
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
-Waveform freehandWave (const WaveformCycle& samples)
-{
-    Waveform waveform;
-    waveform.samples = samples;
-    return waveform;
-}
-
 PartialTables built (const Waveform& waveform)
 {
     PartialTables tables;
@@ -106,7 +98,7 @@ TEST (PartialTableBuild, ConstantWaveformLeavesOutTheMean)
         SCOPED_TRACE (value);
         WaveformCycle samples {};
         samples.fill (value);
-        const auto tables = built (freehandWave (samples));
+        const auto tables = built (freehandWaveform (samples));
 
         for (const auto& table : tables.tables)
             for (const float sample : table)
@@ -149,7 +141,7 @@ TEST (PartialTableBuild, TableKHoldsHarmonicsUpToTwoToTheK)
     auto samples = harmonicCycle (harmonics);
     for (auto& sample : samples)
         sample += 0.125f;
-    const auto tables = built (freehandWave (samples));
+    const auto tables = built (freehandWaveform (samples));
 
     for (int h = 1; h <= partialCount; ++h)
     {
@@ -212,7 +204,7 @@ TEST (PartialTableBuild, PointsModeIsAnalysedAsItsRenderedPolyline)
     renderWaveformPoints (waveform, polyline);
 
     const auto fromPoints = built (waveform);
-    const auto fromPolyline = built (freehandWave (polyline));
+    const auto fromPolyline = built (freehandWaveform (polyline));
     EXPECT_EQ (fromPoints.tables, fromPolyline.tables);
     EXPECT_EQ (fromPoints.partials, fromPolyline.partials);
 

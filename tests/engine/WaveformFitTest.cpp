@@ -10,15 +10,6 @@ namespace partiva
 {
 namespace
 {
-constexpr double fullCycle = 6.283185307179586;
-
-Waveform fromSamples (const WaveformCycle& samples)
-{
-    Waveform waveform;
-    waveform.samples = samples;
-    return waveform;
-}
-
 WaveformCycle constantCycle (float value)
 {
     WaveformCycle cycle {};
@@ -46,7 +37,7 @@ TEST (WaveformFit, ConstantWaveformNeedsOnlyTheEndAnchors)
     {
         for (const float tolerance : { 0.0125f, 0.0f })
         {
-            auto waveform = fromSamples (constantCycle (value));
+            auto waveform = freehandWaveform (constantCycle (value));
             // Stale anchors from an earlier fit must all be replaced.
             waveform.pointCount = maxWaveformPoints;
             waveform.points.fill ({ 0.25f, 0.25f });
@@ -64,12 +55,12 @@ TEST (WaveformFit, EndAtStartRepeatsTheFirstSample)
     for (int j = 0; j < waveformSize; ++j)
         ramp[j] = static_cast<float> (j) / 128.0f - 1.0f;
 
-    auto open = fromSamples (ramp);
+    auto open = freehandWaveform (ramp);
     fitWaveformPoints (open, false, 0.0125f);
     expectAnchors (open, { { 0.0f, -1.0f }, { 1.0f, ramp[255] } });
 
     // Closed, the ramp has to come back down after its last sample.
-    auto closed = fromSamples (ramp);
+    auto closed = freehandWaveform (ramp);
     fitWaveformPoints (closed, true, 0.0125f);
     expectAnchors (closed, anchorsAt ({ 0, 255 }, ramp, -1.0f));
 }
@@ -79,12 +70,12 @@ TEST (WaveformFit, OnlyErrorsAboveTheToleranceAddAnchors)
     auto samples = constantCycle (0.0f);
     samples[128] = 0.25f;
 
-    auto atTolerance = fromSamples (samples);
+    auto atTolerance = freehandWaveform (samples);
     fitWaveformPoints (atTolerance, false, 0.25f);
     expectAnchors (atTolerance, { { 0.0f, 0.0f }, { 1.0f, 0.0f } });
 
     // Just below it the peak is added; its neighbours then stay within the tolerance.
-    auto belowTolerance = fromSamples (samples);
+    auto belowTolerance = freehandWaveform (samples);
     fitWaveformPoints (belowTolerance, false, 0.2499f);
     expectAnchors (belowTolerance, { { 0.0f, 0.0f }, { 0.5f, 0.25f }, { 1.0f, 0.0f } });
 }
@@ -100,9 +91,9 @@ TEST (WaveformFit, PolylineFollowsTheSamplesWithinTheTolerance)
     };
 
     const Case cases[] = {
-        { "sine", 0.0125f, false, [] (double x) { return (float) std::sin (fullCycle * x); } },
+        { "sine", 0.0125f, false, [] (double x) { return (float) std::sin (twoPi * x); } },
         { "two partials", 0.0125f, true,
-          [] (double x) { return (float) (0.6 * std::sin (fullCycle * x) + 0.3 * std::cos (3.0 * fullCycle * x)); } },
+          [] (double x) { return (float) (0.6 * std::sin (twoPi * x) + 0.3 * std::cos (3.0 * twoPi * x)); } },
         { "soft pulse", 0.001f, false, [] (double x) { return (float) (x < 0.5 ? 4.0 * x * (1.0 - 2.0 * x) : 0.0); } },
         { "skewed ramp", 0.001f, true, [] (double x) { return (float) (x < 0.8 ? x * 1.25 - 0.5 : 0.5 - (x - 0.8) * 5.0); } },
     };
@@ -115,7 +106,7 @@ TEST (WaveformFit, PolylineFollowsTheSamplesWithinTheTolerance)
         for (int j = 0; j < waveformSize; ++j)
             samples[j] = c.shape (j / 256.0);
 
-        auto waveform = fromSamples (samples);
+        auto waveform = freehandWaveform (samples);
         waveform.mode = WaveformMode::points;
         fitWaveformPoints (waveform, c.endAtStart, c.tolerance);
         ASSERT_LT (waveform.pointCount, maxWaveformPoints);
@@ -150,7 +141,7 @@ TEST (WaveformFit, StopsAtSixtyFourAnchorsAndPrefersTheLowestTiedSample)
     for (int j = 0; j < waveformSize; ++j)
         comb[j] = j % 2 == 0 ? 1.0f : -1.0f;
 
-    auto waveform = fromSamples (comb);
+    auto waveform = freehandWaveform (comb);
     fitWaveformPoints (waveform, false, 0.0125f);
 
     std::vector<int> picked;
@@ -174,7 +165,7 @@ TEST (WaveformFit, TiesBetweenSegmentsGoToTheEarliestWhenTheCapDecides)
     for (const int j : { 12, 120, 240 })
         samples[j] = 0.5f;
 
-    auto waveform = fromSamples (samples);
+    auto waveform = freehandWaveform (samples);
     fitWaveformPoints (waveform, false, 0.0125f);
 
     std::vector<int> picked { 0 };

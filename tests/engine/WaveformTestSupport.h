@@ -9,6 +9,17 @@
 namespace partiva
 {
 
+// One cycle in radians, for the test cycles built from sines.
+constexpr double twoPi = 6.283185307179586;
+
+// A freehand waveform of these samples.
+inline Waveform freehandWaveform (const WaveformCycle& samples)
+{
+    Waveform waveform;
+    waveform.samples = samples;
+    return waveform;
+}
+
 // The waveform holds exactly these anchors, compared bit for bit.
 inline void expectAnchors (const Waveform& waveform, const std::vector<WaveformPoint>& expected)
 {

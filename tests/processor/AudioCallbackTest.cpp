@@ -11,6 +11,7 @@ using test::EngineCall;
 using test::MidiEvent;
 using test::ProcessorRig;
 using test::ReferenceEngine;
+using test::rigBlockSize;
 
 constexpr int blocksPerRun = 6;
 
@@ -144,61 +145,60 @@ TEST (AudioCallbackDispatch, SystemMessagesNeitherReachTheEngineNorSplitTheRende
     expectProcessorMatchesEngine (withSystem, { { EngineCall::noteOn, 0, 0, 60, 100 }, { EngineCall::noteOff, 300, 0, 60 } }, 2);
 }
 
-TEST (AudioCallbackDispatch, EventsAtOrBeyondTheBlockEndAreDropped)
+// A first block's MIDI as a host may hand it over, with positions and lengths that the rig's
+// runs of events never give, and what the engine must be told for it.
+struct HostBlockCase
 {
+    const char* name;
+    std::vector<MidiEvent> events; // positions within the first block, as handed over
+    std::vector<EngineCall> calls;
+    int newestNote;                // after the first block and after the last
+};
+
+class AudioCallbackHostBlock : public ::testing::TestWithParam<HostBlockCase>
+{
+};
+
+const HostBlockCase hostBlockCases[] {
+    { "EventsAtOrBeyondTheBlockEndAreDropped",
+      { { rigBlockSize, { 0x90, 60, 100 } }, { rigBlockSize + 5, { 0x90, 62, 100 } }, { 100000, { 0x90, 64, 100 } } },
+      {},
+      -1 },
+    { "AnEventBeforeTheBlockStartPlaysAtTheStart",
+      { { -20, { 0x90, 60, 100 } }, { 10, { 0x90, 67, 100 } } },
+      { { EngineCall::noteOn, 0, 0, 60, 100 }, { EngineCall::noteOn, 10, 0, 67, 100 } },
+      67 },
+    // A host may hand over a channel message that lacks its data bytes.
+    { "TruncatedChannelMessagesSplitButAreNotPlayed",
+      { { 20, { 0x90, 60 } }, { 40, { 0xe0, 0x10 } } },
+      { { EngineCall::split, 20 }, { EngineCall::split, 40 } },
+      -1 },
+};
+
+TEST_P (AudioCallbackHostBlock, PlaysAsTheEngineToldOfItsCalls)
+{
+    const auto& c = GetParam();
     ProcessorRig rig;
     ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
 
     juce::MidiBuffer midi;
     midi.ensureSize (256);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), rig.block);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), rig.block + 5);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 100000);
+
+    for (const auto& event : c.events)
+        midi.addEvent (event.bytes.data(), (int) event.bytes.size(), event.position);
 
     rig.playBlock (midi);
     EXPECT_TRUE (midi.isEmpty());
-    EXPECT_EQ (ProcessorTestAccess::newestNote (*rig.processor), -1);
+    EXPECT_EQ (ProcessorTestAccess::newestNote (*rig.processor), c.newestNote);
 
     rig.play ({}, 1, 3);
-    reference.play ({}, 0, 4);
+    reference.play (c.calls, 0, 4);
     test::expectIdentical (rig.recording, reference.recording);
+    EXPECT_EQ (ProcessorTestAccess::newestNote (*rig.processor), c.newestNote) << "after the last block";
 }
 
-TEST (AudioCallbackDispatch, AnEventBeforeTheBlockStartPlaysAtTheStart)
-{
-    ProcessorRig rig;
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
-
-    juce::MidiBuffer midi;
-    midi.ensureSize (256);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), -20);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 10);
-    rig.playBlock (midi);
-    rig.play ({}, 1, 2);
-
-    reference.play ({ { EngineCall::noteOn, 0, 0, 60, 100 }, { EngineCall::noteOn, 10, 0, 67, 100 } }, 0, 3);
-    test::expectIdentical (rig.recording, reference.recording);
-}
-
-TEST (AudioCallbackDispatch, TruncatedChannelMessagesSplitButAreNotPlayed)
-{
-    ProcessorRig rig;
-    ReferenceEngine reference (ProcessorTestAccess::audioProgram (*rig.processor), ProcessorTestAccess::makeParameterSnapshot (*rig.processor), 2);
-
-    // A host may hand over a channel message that lacks its data bytes.
-    juce::MidiBuffer midi;
-    midi.ensureSize (256);
-    const juce::uint8 noteOnWithoutVelocity[] { 0x90, 60 };
-    const juce::uint8 wheelWithoutHighByte[] { 0xe0, 0x10 };
-    midi.addEvent (noteOnWithoutVelocity, 2, 20);
-    midi.addEvent (wheelWithoutHighByte, 2, 40);
-    rig.playBlock (midi);
-    rig.play ({}, 1, 2);
-
-    reference.play ({ { EngineCall::split, 20 }, { EngineCall::split, 40 } }, 0, 3);
-    test::expectIdentical (rig.recording, reference.recording);
-    EXPECT_EQ (ProcessorTestAccess::newestNote (*rig.processor), -1);
-}
+INSTANTIATE_TEST_SUITE_P (AudioCallbackDispatch, AudioCallbackHostBlock, ::testing::ValuesIn (hostBlockCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (AudioCallbackDispatch, OnScreenKeyboardNotesAreMergedAtTheBlockStart)
 {

@@ -1,3 +1,5 @@
+#include "BytecodeBuilders.h"
+#include "support/PublishedScriptReference.h"
 #include "script/Builtins.h"
 
 #include <gtest/gtest.h>
@@ -12,93 +14,7 @@ namespace partiva
 {
 namespace
 {
-constexpr double pi = 3.141592653589793;
-
-struct ExpectedRow
-{
-    const char* name;
-    int arity;
-    const char* signature;
-    const char* help;
-};
-
-// The published rows, in table order; the row number is what the compiler stores.
-const ExpectedRow expectedRows[] {
-    { "abs", 1, "abs(x)", "Returns the absolute value of x." },
-    { "acos", 1, "acos(x)", "Returns the inverse cosine of x in radians." },
-    { "acosh", 1, "acosh(x)", "Returns the inverse hyperbolic cosine of x." },
-    { "asin", 1, "asin(x)", "Returns the inverse sine of x in radians." },
-    { "asinh", 1, "asinh(x)", "Returns the inverse hyperbolic sine of x." },
-    { "atan", 1, "atan(x)", "Returns the inverse tangent of x in radians." },
-    { "atan2", 2, "atan2(y, x)", "Returns the angle of the point (x, y) in radians." },
-    { "atanh", 1, "atanh(x)", "Returns the inverse hyperbolic tangent of x." },
-    { "ceil", 1, "ceil(x)", "Rounds x up to the nearest integer." },
-    { "clamp", 3, "clamp(x, low, high)", "Limits x to the range between low and high." },
-    { "copysign", 2, "copysign(x, y)", "Returns the magnitude of x with the sign of y." },
-    { "cos", 1, "cos(x)", "Returns the cosine of x radians." },
-    { "cosh", 1, "cosh(x)", "Returns the hyperbolic cosine of x." },
-    { "degrees", 1, "degrees(x)", "Converts x radians to degrees." },
-    { "erf", 1, "erf(x)", "Returns the Gaussian error function of x." },
-    { "erfc", 1, "erfc(x)", "Returns the complementary error function, 1 minus erf(x)." },
-    { "exp", 1, "exp(x)", "Returns e raised to the power x." },
-    { "exp2", 1, "exp2(x)", "Returns 2 raised to the power x." },
-    { "expm1", 1, "expm1(x)", "Returns exp(x) minus 1 accurately near zero." },
-    { "fabs", 1, "fabs(x)", "Returns the absolute value of x." },
-    { "float", 1, "float(x)", "Returns x as a floating-point number, the script's native numeric type." },
-    { "floor", 1, "floor(x)", "Rounds x down to the nearest integer." },
-    { "fmod", 2, "fmod(x, y)", "Returns the floating-point remainder with the sign of x." },
-    { "gamma", 1, "gamma(x)", "Extends factorial so gamma(n) equals (n - 1)! for positive integers." },
-    { "hypot", 2, "hypot(x, y)", "Returns the distance from the origin to (x, y)." },
-    { "int", 1, "int(x)", "Removes the fractional part of x, rounding toward zero." },
-    { "lerp", 3, "lerp(a, b, t)", "Interpolates from a at t = 0 to b at t = 1." },
-    { "lgamma", 1, "lgamma(x)", "Returns the natural logarithm of the absolute value of gamma(x)." },
-    { "log", 1, "log(x)", "Returns the natural logarithm of x." },
-    { "log", 2, "log(x, base)", "Returns the logarithm of x in the given base." },
-    { "log10", 1, "log10(x)", "Returns the base-10 logarithm of x." },
-    { "log1p", 1, "log1p(x)", "Returns log(1 + x) accurately near zero." },
-    { "log2", 1, "log2(x)", "Returns the base-2 logarithm of x." },
-    { "max", 2, "max(a, b)", "Returns the larger of a and b." },
-    { "min", 2, "min(a, b)", "Returns the smaller of a and b." },
-    { "pow", 2, "pow(x, y)", "Returns x raised to the power y." },
-    { "radians", 1, "radians(x)", "Converts x degrees to radians." },
-    { "remainder", 2, "remainder(x, y)", "Returns x minus the nearest integer multiple of y." },
-    { "round", 1, "round(x)", "Rounds x to the nearest integer." },
-    { "sin", 1, "sin(x)", "Returns the sine of x radians." },
-    { "sinh", 1, "sinh(x)", "Returns the hyperbolic sine of x." },
-    { "sqrt", 1, "sqrt(x)", "Returns the non-negative square root of x." },
-    { "tan", 1, "tan(x)", "Returns the tangent of x radians." },
-    { "tanh", 1, "tanh(x)", "Returns the hyperbolic tangent of x." },
-    { "trunc", 1, "trunc(x)", "Drops the fractional part of x." },
-};
-
-const char* const expectedIntroductionLines[] {
-    "CONSTANTS",
-    "",
-    "pi    The ratio of a circle's circumference to its diameter.",
-    "tau    One full turn in radians, equal to 2 * pi.",
-    "e    The base of the natural logarithm.",
-    "True    A true condition, represented by 1.",
-    "False    A false condition, represented by 0.",
-    "",
-    "RANDOMNESS",
-    "",
-    "seed(integer)    Sets a patch's random seed when used before its function definitions.",
-    "rand()    Returns a repeatable random value between 0 and 1 for the current layer and call site.",
-    "rand(low, high)    Scales that repeatable random value to the given range.",
-    "",
-    "MATH FUNCTIONS",
-    "",
-};
-
-const Builtin& lookUp (const char* name, int arity)
-{
-    for (const auto& row : builtins)
-        if (std::strcmp (row.name, name) == 0 && row.arity == arity)
-            return row;
-
-    ADD_FAILURE() << "no builtin " << name << "/" << arity;
-    return builtins[0];
-}
+const double pi = std::acos (-1.0);
 
 // Calls the first row of that name (for "log", the natural logarithm).
 double callBuiltin (const char* name, double x, double y = 0.0, double z = 0.0)
@@ -129,12 +45,12 @@ std::vector<std::string> splitLines (const std::string& text)
 
 TEST (BuiltinTable, RowsMatchThePublishedTable)
 {
-    ASSERT_EQ (std::size (expectedRows), (size_t) builtinCount);
+    ASSERT_EQ (std::size (test::publishedBuiltins), (size_t) builtinCount);
 
     for (int row = 0; row < builtinCount; ++row)
     {
         const auto& actual = builtins[(size_t) row];
-        const auto& expected = expectedRows[row];
+        const auto& expected = test::publishedBuiltins[row];
         SCOPED_TRACE (row);
 
         EXPECT_STREQ (actual.name, expected.name);
@@ -147,8 +63,8 @@ TEST (BuiltinTable, RowsMatchThePublishedTable)
 
 TEST (BuiltinTable, LogHasAOneAndATwoArgumentRow)
 {
-    EXPECT_EQ (&lookUp ("log", 1), &builtins[28]);
-    EXPECT_EQ (&lookUp ("log", 2), &builtins[29]);
+    EXPECT_EQ (builtinRow ("log", 1), 28);
+    EXPECT_EQ (builtinRow ("log", 2), 29);
     EXPECT_DOUBLE_EQ (builtins[29].function (8.0, 2.0, 0.0), 3.0);
     EXPECT_DOUBLE_EQ (builtins[28].function (std::exp (2.0), 0.0, 0.0), 2.0);
 }
@@ -225,7 +141,7 @@ TEST (BuiltinTable, DomainErrorsGiveNonFiniteValues)
     EXPECT_TRUE (std::isnan (callBuiltin ("sqrt", -1.0)));
     EXPECT_TRUE (std::isinf (callBuiltin ("log", 0.0)));
     EXPECT_TRUE (std::isnan (callBuiltin ("acos", 2.0)));
-    EXPECT_TRUE (std::isnan (lookUp ("log", 2).function (1.0, 1.0, 0.0)));
+    EXPECT_TRUE (std::isnan (builtins[(size_t) builtinRow ("log", 2)].function (1.0, 1.0, 0.0)));
     EXPECT_TRUE (std::isinf (callBuiltin ("exp", 1000.0)));
 }
 
@@ -311,8 +227,8 @@ TEST (ScriptReference, IntroductionIsExact)
     EXPECT_EQ (referenceIntroduction.size(), 541u);
 
     std::string expected;
-    for (const char* line : expectedIntroductionLines)
-        expected += std::string (line) + "\n";
+    for (const auto& line : test::publishedReferenceIntroduction)
+        expected += std::string (line.term) + (line.description != nullptr ? std::string ("    ") + line.description : "") + "\n";
 
     EXPECT_EQ (std::string (referenceIntroduction), expected);
 
@@ -329,7 +245,7 @@ TEST (ScriptReference, ListsEveryRowAfterTheIntroduction)
     ASSERT_EQ (lines.size(), (size_t) builtinCount);
 
     for (int row = 0; row < builtinCount; ++row)
-        EXPECT_EQ (lines[(size_t) row], std::string (expectedRows[row].signature) + "    " + expectedRows[row].help);
+        EXPECT_EQ (lines[(size_t) row], std::string (test::publishedBuiltins[row].signature) + "    " + test::publishedBuiltins[row].help);
 
     EXPECT_EQ (lines.front(), "abs(x)    Returns the absolute value of x.");
     EXPECT_EQ (lines[29], "log(x, base)    Returns the logarithm of x in the given base.");

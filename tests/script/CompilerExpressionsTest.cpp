@@ -157,14 +157,17 @@ TEST (CompilerExpressions, ChainedComparisonsAreRefused)
 TEST (CompilerExpressions, NamedConstants)
 {
     struct Case { std::string text; double value; };
+    // From the library, not written out: the nearest doubles to pi, two pi and e.
+    const double pi = std::acos (-1.0);
+    const double e = std::exp (1.0);
 
     for (const auto& c : std::vector<Case> {
-             { "pi", 3.141592653589793 },
-             { "math.pi", 3.141592653589793 },
-             { "tau", 6.283185307179586 },
-             { "math.tau", 6.283185307179586 },
-             { "e", 2.718281828459045 },
-             { "math.e", 2.718281828459045 },
+             { "pi", pi },
+             { "math.pi", pi },
+             { "tau", 2.0 * pi },
+             { "math.tau", 2.0 * pi },
+             { "e", e },
+             { "math.e", e },
              { "True", 1.0 },
              { "False", 0.0 },
          })

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BytecodeBuilders.h"
 #include "script/Builtins.h"
 #include "script/Interpreter.h"
 #include "script/CompileScript.h"
@@ -148,16 +149,6 @@ inline std::string listing (const CompiledScript& compiled, FunctionRange range)
 inline std::string listing (const CompiledScript& compiled, int parameterIndex)
 {
     return listing (compiled, compiled.functions[(std::size_t) parameterIndex]);
-}
-
-inline int builtinRow (std::string_view name, int arity)
-{
-    for (int row = 0; row < builtinCount; ++row)
-        if (name == builtins[(std::size_t) row].name && builtins[(std::size_t) row].arity == arity)
-            return row;
-
-    ADD_FAILURE() << "no builtin " << name << "/" << arity;
-    return -1;
 }
 
 } // namespace partiva::test

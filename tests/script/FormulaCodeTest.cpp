@@ -27,43 +27,6 @@ namespace partiva
 {
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinite = std::numeric_limits<double>::infinity();
-
-int rowOf (const char* name, int arity)
-{
-    for (int row = 0; row < builtinCount; ++row)
-        if (std::strcmp (builtins[(size_t) row].name, name) == 0 && builtins[(size_t) row].arity == arity)
-            return row;
-
-    ADD_FAILURE() << "no builtin " << name << "/" << arity;
-    return 0;
-}
-
-Instruction callOf (const char* name, int arity) { return op (OpCode::callBuiltin, rowOf (name, arity)); }
-
-// Places code, written as if it began at instruction 0, at an offset of a script and returns
-// its range.
-FunctionRange placeCode (CompiledScript& script, const Code& code, int at = 0)
-{
-    for (size_t i = 0; i < code.size(); ++i)
-    {
-        auto instruction = code[i];
-
-        if (isJumpOpCode (instruction.opcode))
-            instruction.operand += at;
-
-        script.instructions[(size_t) at + i] = instruction;
-    }
-
-    return { at, at + (int) code.size() };
-}
-
-// The same bits, or NaN for both.
-bool sameResult (double a, double b)
-{
-    return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (a)) == 0;
-}
 
 std::string describe (const ScriptInputs& inputs, int layer, std::uint32_t seed)
 {
@@ -143,7 +106,7 @@ std::string compareWithInterpreter (const CompiledScript& script, FunctionRange 
                         const double* const invariants = table.data() + layer * FormulaCode::maxInvariants;
                         const double actual = prepared[layer] ? code->run (frame.data(), given, layer, seed, invariants) : notANumber;
 
-                        if (! sameResult (actual, expected))
+                        if (! sameValue (actual, expected))
                             return mode + describe (given, layer, seed) + ": " + std::to_string (actual) + " instead of "
                                  + std::to_string (expected) + (prepared[layer] ? "" : " (invariants failed)");
 
@@ -157,7 +120,7 @@ std::string compareWithInterpreter (const CompiledScript& script, FunctionRange 
                                      FormulaCode::maxInvariants, batchResults);
 
                     for (int b = 0; b < batched; ++b)
-                        if (! sameResult (batchResults[b], runBytecode (script, range, given, batchLayers[b], seed)))
+                        if (! sameValue (batchResults[b], runBytecode (script, range, given, batchLayers[b], seed)))
                             return mode + "in a batch, " + describe (given, batchLayers[b], seed) + ": "
                                  + std::to_string (batchResults[b]);
                 }
@@ -237,16 +200,16 @@ std::vector<CodeCase> everyOperation()
         { "infinity decides a branch", { push (1.0), load (1), push (1.0), op (OpCode::subtract), op (OpCode::divide), push (0.0),
                                          op (OpCode::greater), op (OpCode::jumpIfFalse, 11), push (1.0), ret(), op (OpCode::jump, 12),
                                          push (2.0), ret() } },
-        { "overflow masked by tanh", { load (1), push (400.0), op (OpCode::power), callOf ("tanh", 1), ret() } },
-        { "domain error masked by not", { load (1), push (-3.0), op (OpCode::add), callOf ("sqrt", 1), op (OpCode::logicalNot), ret() } },
-        { "log of a time", { push (0.2), load (0), op (OpCode::subtract), callOf ("log", 1), ret() } },
-        { "one argument", { load (0), callOf ("sin", 1), load (1), callOf ("cos", 1), op (OpCode::multiply), ret() } },
-        { "two arguments", { load (0), load (1), callOf ("atan2", 2), load (1), push (2.0), callOf ("log", 2), op (OpCode::add), ret() } },
-        { "three arguments", { load (0), load (1), push (3.0), callOf ("clamp", 3), push (0.0), push (10.0), load (0), callOf ("lerp", 3),
+        { "overflow masked by tanh", { load (1), push (400.0), op (OpCode::power), call ("tanh", 1), ret() } },
+        { "domain error masked by not", { load (1), push (-3.0), op (OpCode::add), call ("sqrt", 1), op (OpCode::logicalNot), ret() } },
+        { "log of a time", { push (0.2), load (0), op (OpCode::subtract), call ("log", 1), ret() } },
+        { "one argument", { load (0), call ("sin", 1), load (1), call ("cos", 1), op (OpCode::multiply), ret() } },
+        { "two arguments", { load (0), load (1), call ("atan2", 2), load (1), push (2.0), call ("log", 2), op (OpCode::add), ret() } },
+        { "three arguments", { load (0), load (1), push (3.0), call ("clamp", 3), push (0.0), push (10.0), load (0), call ("lerp", 3),
                                op (OpCode::add), ret() } },
-        { "min and max of layer and time", { load (1), load (0), callOf ("max", 2), load (1), load (0), callOf ("min", 2),
+        { "min and max of layer and time", { load (1), load (0), call ("max", 2), load (1), load (0), call ("min", 2),
                                              op (OpCode::subtract), ret() } },
-        { "round halves to even", { load (1), push (0.5), op (OpCode::add), callOf ("round", 1), ret() } },
+        { "round halves to even", { load (1), push (0.5), op (OpCode::add), call ("round", 1), ret() } },
         { "denormal product", { push (1e-300), load (1), op (OpCode::multiply), push (1e-10), op (OpCode::multiply), load (0),
                                 op (OpCode::add), ret() } },
         { "return from an empty stack", { load (0), store (5), ret() } },
@@ -255,11 +218,11 @@ std::vector<CodeCase> everyOperation()
         { "dead code behind the return", { load (0), ret(), push (2.0), store (5) } },
         { "falling off after dead code", { load (0), op (OpCode::jumpIfFalse, 4), push (1.0), ret(), push (2.0), store (5) } },
         { "Slow Bloom pitch",
-          { push (12.0), load (1), push (2.0), op (OpCode::add), push (2.0), op (OpCode::divide), callOf ("floor", 1),
-            callOf ("log2", 1), op (OpCode::multiply), store (5), load (5), push (0.17), op (OpCode::negate), push (0.17),
+          { push (12.0), load (1), push (2.0), op (OpCode::add), push (2.0), op (OpCode::divide), call ("floor", 1),
+            call ("log2", 1), op (OpCode::multiply), store (5), load (5), push (0.17), op (OpCode::negate), push (0.17),
             op (OpCode::random, 2), op (OpCode::add), push (0.035), push (6.283185307179586), push (0.18), load (0),
             op (OpCode::multiply), push (0.19), load (1), op (OpCode::multiply), op (OpCode::add), op (OpCode::multiply),
-            callOf ("sin", 1), op (OpCode::multiply), op (OpCode::add), ret() } },
+            call ("sin", 1), op (OpCode::multiply), op (OpCode::add), ret() } },
     };
 
     // Every builtin, with an argument of the layer number and one of the time.
@@ -522,7 +485,7 @@ private:
                 for (int a = 0; a < builtin.arity; ++a)
                     value (nesting + 1);
 
-                code.push_back (op (OpCode::callBuiltin, rowOf (builtin.name, builtin.arity)));
+                code.push_back (op (OpCode::callBuiltin, builtinRow (builtin.name, builtin.arity)));
                 return;
             }
             case 5:
@@ -628,7 +591,7 @@ TEST (FormulaCode, RefusesCodeTheCompilerCannotWrite)
         { "builtin out of range", { push (1.0), op (OpCode::callBuiltin, builtinCount), ret() } },
         { "too few values", { push (1.0), op (OpCode::add), ret() } },
         { "two depths where ways meet", { load (0), op (OpCode::jumpIfFalse, 3), push (1.0), push (2.0), ret() } },
-        { "non-finite constant", { push (infinite), op (OpCode::logicalNot), ret() } },
+        { "non-finite constant", { push (infinity), op (OpCode::logicalNot), ret() } },
         { "NaN constant", { push (notANumber), ret() } },
     };
 

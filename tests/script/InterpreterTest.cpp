@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,30 +14,7 @@ namespace partiva
 {
 namespace
 {
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double tau = 6.283185307179586;
-
-int builtinRow (const char* name, int arity)
-{
-    for (int row = 0; row < builtinCount; ++row)
-        if (std::strcmp (builtins[(size_t) row].name, name) == 0 && builtins[(size_t) row].arity == arity)
-            return row;
-
-    ADD_FAILURE() << "no builtin " << name << "/" << arity;
-    return 0;
-}
-
-Instruction call (const char* name, int arity) { return op (OpCode::callBuiltin, builtinRow (name, arity)); }
-
-// Places code at an offset of an empty script and returns its range.
-FunctionRange place (CompiledScript& script, const Code& code, int at = 0)
-{
-    for (size_t i = 0; i < code.size(); ++i)
-        script.instructions[(size_t) at + i] = code[i];
-
-    return { at, at + (int) code.size() };
-}
 
 ScriptInputs sampleInputs()
 {
@@ -56,21 +32,8 @@ double run (const Code& code, const ScriptInputs& inputs = sampleInputs(), int l
             std::uint32_t seed = 1)
 {
     CompiledScript script;
-    const auto range = place (script, code);
+    const auto range = placeCode (script, code);
     return runBytecode (script, range, inputs, layer, seed);
-}
-
-// Exact comparison that also tells -0 from +0; any NaN matches NaN.
-void expectSameValue (double actual, double expected)
-{
-    if (std::isnan (expected))
-    {
-        EXPECT_TRUE (std::isnan (actual)) << actual;
-        return;
-    }
-
-    EXPECT_EQ (actual, expected);
-    EXPECT_EQ (std::signbit (actual), std::signbit (expected)) << actual;
 }
 
 // The rand hash written out independently, checked against the known values below.
@@ -102,7 +65,7 @@ void runCases (const std::vector<ValueCase>& cases)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        expectSameValue (run (c.code), c.expected);
+        EXPECT_TRUE (sameValue (run (c.code), c.expected));
     }
 }
 
@@ -203,7 +166,7 @@ TEST (Interpreter, EveryBuiltinRowIsCalledThroughTheTable)
         const double expected = builtin.function (arguments[0],
                                                   builtin.arity > 1 ? arguments[1] : 0.0,
                                                   builtin.arity > 2 ? arguments[2] : 0.0);
-        expectSameValue (run (code), std::isfinite (expected) ? expected : nan);
+        EXPECT_TRUE (sameValue (run (code), std::isfinite (expected) ? expected : notANumber));
     }
 }
 
@@ -226,11 +189,11 @@ TEST (Interpreter, JumpsAndShortCircuits)
           { push (2.0), op (OpCode::orJump, 5), divideByZero[0], divideByZero[1], divideByZero[2], ret() }, 2.0 },
         { "0 or 5 gives 5", { push (0.0), op (OpCode::orJump, 3), push (5.0), ret() }, 5.0 },
         { "return ends the function", { push (1.0), ret(), divideByZero[0], divideByZero[1], divideByZero[2], ret() }, 1.0 },
-        { "jump to the end has no result", { push (1.0), op (OpCode::jump, 3), ret() }, nan },
-        { "falling off the end has no result", { push (1.0), push (2.0), op (OpCode::add) }, nan },
-        { "return from an empty stack fails", { push (1.0), store (5), ret() }, nan },
+        { "jump to the end has no result", { push (1.0), op (OpCode::jump, 3), ret() }, notANumber },
+        { "falling off the end has no result", { push (1.0), push (2.0), op (OpCode::add) }, notANumber },
+        { "return from an empty stack fails", { push (1.0), store (5), ret() }, notANumber },
         { "dead code behind the return", { push (1.0), ret(), push (2.0), store (5) }, 1.0 },
-        { "falling off after dead code", { push (0.0), op (OpCode::jumpIfFalse, 4), push (1.0), ret(), push (2.0), store (5) }, nan },
+        { "falling off after dead code", { push (0.0), op (OpCode::jumpIfFalse, 4), push (1.0), ret(), push (2.0), store (5) }, notANumber },
     });
 }
 
@@ -241,30 +204,30 @@ TEST (Interpreter, NonFiniteValuesEndTheEvaluation)
 
     // Each would give a finite result if a non-finite value were allowed to travel on.
     runCases ({
-        { "1 / 0", { push (1.0), push (0.0), op (OpCode::divide), push (0.0), op (OpCode::greater), ret() }, nan },
-        { "0 / 0", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::logicalNot), ret() }, nan },
-        { "sqrt(-1)", { push (-1.0), call ("sqrt", 1), push (0.0), op (OpCode::notEqual), ret() }, nan },
-        { "log(0)", { push (0.0), call ("log", 1), call ("atan", 1), ret() }, nan },
-        { "10 ** 400", { push (10.0), push (400.0), op (OpCode::power), call ("tanh", 1), ret() }, nan },
-        { "multiplication overflow", { push (1e308), push (10.0), op (OpCode::multiply), op (OpCode::logicalNot), ret() }, nan },
-        { "subtraction overflow", { push (-1.7e308), push (1.7e308), op (OpCode::subtract), op (OpCode::logicalNot), ret() }, nan },
-        { "addition overflow", { push (1.7e308), push (1.7e308), op (OpCode::add), push (1.0), call ("min", 2), ret() }, nan },
-        { "x // 0", { push (1.0), push (0.0), op (OpCode::floorDivide), op (OpCode::logicalNot), ret() }, nan },
-        { "x % 0", { push (1.0), push (0.0), op (OpCode::modulo), op (OpCode::logicalNot), ret() }, nan },
-        { "rand range overflow", { push (-1.7e308), push (1.7e308), op (OpCode::random, 2), op (OpCode::logicalNot), ret() }, nan },
-        { "non-finite constant", { push (infinity), op (OpCode::logicalNot), ret() }, nan },
-        { "NaN constant", { push (nan), push (1.0), op (OpCode::less), ret() }, nan },
-        { "local read before set", { load (7), push (0.0), op (OpCode::notEqual), ret() }, nan },
-        { "NaN deciding a short circuit", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::andJump, 5), push (5.0), ret() }, nan },
+        { "1 / 0", { push (1.0), push (0.0), op (OpCode::divide), push (0.0), op (OpCode::greater), ret() }, notANumber },
+        { "0 / 0", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::logicalNot), ret() }, notANumber },
+        { "sqrt(-1)", { push (-1.0), call ("sqrt", 1), push (0.0), op (OpCode::notEqual), ret() }, notANumber },
+        { "log(0)", { push (0.0), call ("log", 1), call ("atan", 1), ret() }, notANumber },
+        { "10 ** 400", { push (10.0), push (400.0), op (OpCode::power), call ("tanh", 1), ret() }, notANumber },
+        { "multiplication overflow", { push (1e308), push (10.0), op (OpCode::multiply), op (OpCode::logicalNot), ret() }, notANumber },
+        { "subtraction overflow", { push (-1.7e308), push (1.7e308), op (OpCode::subtract), op (OpCode::logicalNot), ret() }, notANumber },
+        { "addition overflow", { push (1.7e308), push (1.7e308), op (OpCode::add), push (1.0), call ("min", 2), ret() }, notANumber },
+        { "x // 0", { push (1.0), push (0.0), op (OpCode::floorDivide), op (OpCode::logicalNot), ret() }, notANumber },
+        { "x % 0", { push (1.0), push (0.0), op (OpCode::modulo), op (OpCode::logicalNot), ret() }, notANumber },
+        { "rand range overflow", { push (-1.7e308), push (1.7e308), op (OpCode::random, 2), op (OpCode::logicalNot), ret() }, notANumber },
+        { "non-finite constant", { push (infinity), op (OpCode::logicalNot), ret() }, notANumber },
+        { "NaN constant", { push (notANumber), push (1.0), op (OpCode::less), ret() }, notANumber },
+        { "local read before set", { load (7), push (0.0), op (OpCode::notEqual), ret() }, notANumber },
+        { "NaN deciding a short circuit", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::andJump, 5), push (5.0), ret() }, notANumber },
         { "infinity deciding a branch",
           { push (1.0), push (0.0), op (OpCode::divide), push (0.0), op (OpCode::greater), op (OpCode::jumpIfFalse, 8),
-            push (1.0), ret(), push (2.0), ret() }, nan },
+            push (1.0), ret(), push (2.0), ret() }, notANumber },
         { "NaN condition falling through", { push (0.0), push (0.0), op (OpCode::divide), op (OpCode::jumpIfFalse, 6),
-            push (1.0), ret(), push (2.0), ret() }, nan },
-        { "stored NaN never stays", { push (0.0), push (0.0), op (OpCode::divide), store (5), push (1.0), ret() }, nan },
+            push (1.0), ret(), push (2.0), ret() }, notANumber },
+        { "stored NaN never stays", { push (0.0), push (0.0), op (OpCode::divide), store (5), push (1.0), ret() }, notANumber },
     });
 
-    expectSameValue (run ({ load (0), op (OpCode::logicalNot), ret() }, infiniteTime), nan);
+    EXPECT_TRUE (sameValue (run ({ load (0), op (OpCode::logicalNot), ret() }, infiniteTime), notANumber));
 }
 
 TEST (Interpreter, LocalSetOnlyInAnUntakenBranchFails)
@@ -276,8 +239,8 @@ TEST (Interpreter, LocalSetOnlyInAnUntakenBranchFails)
         load (5), ret()
     };
 
-    expectSameValue (run (code, sampleInputs(), 3), nan);
-    expectSameValue (run (code, sampleInputs(), 6), 1.0);
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 3), notANumber));
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 6), 1.0));
 }
 
 TEST (Interpreter, RandomHashGivesTheKnownValues)
@@ -291,24 +254,24 @@ TEST (Interpreter, RandomHashGivesTheKnownValues)
     const Code atTwo { push (0.0), store (5), op (OpCode::random, 0), ret() };
     const ScriptInputs inputs;
 
-    expectSameValue (run (atZero, inputs, 0, 1), 0.40834908187389374);
-    expectSameValue (run (atZero, inputs, 0, 1), std::ldexp (1753845952.0, -32));
-    expectSameValue (run (atZero, inputs, 1, 1), std::ldexp (2767685996.0, -32));
-    expectSameValue (run (atTwo, inputs, 1, 1), std::ldexp (938826240.0, -32));
-    expectSameValue (run (atZero, inputs, 0, 0), 0.0);
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 0, 1), 0.40834908187389374));
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 0, 1), std::ldexp (1753845952.0, -32)));
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 1, 1), std::ldexp (2767685996.0, -32)));
+    EXPECT_TRUE (sameValue (run (atTwo, inputs, 1, 1), std::ldexp (938826240.0, -32)));
+    EXPECT_TRUE (sameValue (run (atZero, inputs, 0, 0), 0.0));
 
     for (const std::uint32_t seed : { 2u, 77u, 0xffffffffu })
         for (const int layer : { 0, 1, 17, 40 })
-            expectSameValue (run (atTwo, inputs, layer, seed), referenceRandom (seed, 2, (std::uint32_t) layer));
+            EXPECT_TRUE (sameValue (run (atTwo, inputs, layer, seed), referenceRandom (seed, 2, (std::uint32_t) layer)));
 }
 
 TEST (Interpreter, RandomUsesTheAbsoluteInstructionIndex)
 {
     CompiledScript script;
-    const auto range = place (script, { op (OpCode::random, 0), ret() }, 700);
+    const auto range = placeCode (script, { op (OpCode::random, 0), ret() }, 700);
     const ScriptInputs inputs;
 
-    expectSameValue (runBytecode (script, range, inputs, 5, 9), referenceRandom (9, 700, 5));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 5, 9), referenceRandom (9, 700, 5)));
     EXPECT_NE (runBytecode (script, range, inputs, 5, 9), referenceRandom (9, 0, 5));
 }
 
@@ -317,11 +280,11 @@ TEST (Interpreter, RandomScalesToTheGivenRange)
     const Code code { push (-0.5), push (1.5), op (OpCode::random, 2), ret() };
     const double r = referenceRandom (4, 2, 3);
 
-    expectSameValue (run (code, sampleInputs(), 3, 4), -0.5 + (1.5 - -0.5) * r);
+    EXPECT_TRUE (sameValue (run (code, sampleInputs(), 3, 4), -0.5 + (1.5 - -0.5) * r));
 
     // Swapped bounds scale the other way round rather than being reordered.
     const Code swapped { push (1.5), push (-0.5), op (OpCode::random, 2), ret() };
-    expectSameValue (run (swapped, sampleInputs(), 3, 4), 1.5 + (-0.5 - 1.5) * r);
+    EXPECT_TRUE (sameValue (run (swapped, sampleInputs(), 3, 4), 1.5 + (-0.5 - 1.5) * r));
 }
 
 TEST (Interpreter, RandomRepeatsPerCallSiteAndLayer)
@@ -344,16 +307,16 @@ TEST (Interpreter, RandomRepeatsPerCallSiteAndLayer)
 TEST (Interpreter, ScriptSeedOverridesTheSeedArgument)
 {
     CompiledScript script;
-    const auto range = place (script, { op (OpCode::random, 0), ret() });
+    const auto range = placeCode (script, { op (OpCode::random, 0), ret() });
     const ScriptInputs inputs;
 
     script.hasSeed = true;
     script.seed = 42;
-    expectSameValue (runBytecode (script, range, inputs, 2, 1), referenceRandom (42, 0, 2));
-    expectSameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (42, 0, 2));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 2, 1), referenceRandom (42, 0, 2)));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (42, 0, 2)));
 
     script.hasSeed = false;
-    expectSameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (99999, 0, 2));
+    EXPECT_TRUE (sameValue (runBytecode (script, range, inputs, 2, 99999), referenceRandom (99999, 0, 2)));
 }
 
 TEST (Interpreter, SlowBloomPitchMatchesItsFormula)
@@ -381,7 +344,7 @@ TEST (Interpreter, SlowBloomPitchMatchesItsFormula)
             const double expected = (base + random) + 0.035 * std::sin (tau * (0.18 * ltime + 0.19 * index));
 
             SCOPED_TRACE (layer);
-            expectSameValue (run (code, inputs, layer, 1), expected);
+            EXPECT_TRUE (sameValue (run (code, inputs, layer, 1), expected));
         }
     }
 }
@@ -389,20 +352,20 @@ TEST (Interpreter, SlowBloomPitchMatchesItsFormula)
 TEST (Interpreter, RangesTheCompilerCannotProduceFail)
 {
     CompiledScript script;
-    place (script, { push (1.0), ret() }, 0);
-    place (script, { push (2.0), ret() }, maxInstructions - 2);
+    placeCode (script, { push (1.0), ret() }, 0);
+    placeCode (script, { push (2.0), ret() }, maxInstructions - 2);
     const ScriptInputs inputs;
 
     struct RangeCase { const char* name; FunctionRange range; double expected; };
     const RangeCase cases[] {
-        { "empty", { 0, 0 }, nan },
-        { "empty at the end", { maxInstructions, maxInstructions }, nan },
-        { "reversed", { 2, 0 }, nan },
-        { "negative begin", { -1, 2 }, nan },
-        { "far negative begin", { std::numeric_limits<std::int32_t>::min(), 2 }, nan },
-        { "end beyond the code", { maxInstructions - 2, maxInstructions + 1 }, nan },
-        { "far end", { 0, std::numeric_limits<std::int32_t>::max() }, nan },
-        { "longer than a function may be", { 0, maxFunctionInstructions + 1 }, nan },
+        { "empty", { 0, 0 }, notANumber },
+        { "empty at the end", { maxInstructions, maxInstructions }, notANumber },
+        { "reversed", { 2, 0 }, notANumber },
+        { "negative begin", { -1, 2 }, notANumber },
+        { "far negative begin", { std::numeric_limits<std::int32_t>::min(), 2 }, notANumber },
+        { "end beyond the code", { maxInstructions - 2, maxInstructions + 1 }, notANumber },
+        { "far end", { 0, std::numeric_limits<std::int32_t>::max() }, notANumber },
+        { "longer than a function may be", { 0, maxFunctionInstructions + 1 }, notANumber },
         { "longest function", { 0, maxFunctionInstructions }, 1.0 },
         { "last instructions of the code", { maxInstructions - 2, maxInstructions }, 2.0 },
     };
@@ -410,7 +373,7 @@ TEST (Interpreter, RangesTheCompilerCannotProduceFail)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        expectSameValue (runBytecode (script, c.range, inputs, 0, 0), c.expected);
+        EXPECT_TRUE (sameValue (runBytecode (script, c.range, inputs, 0, 0), c.expected));
     }
 }
 
@@ -418,31 +381,31 @@ TEST (Interpreter, EndOfTheRangeStopsEvenBeforeFurtherCode)
 {
     // The code behind the range would return 3 if the walk ran on.
     CompiledScript script;
-    place (script, { push (1.0), push (2.0), op (OpCode::add), ret() });
+    placeCode (script, { push (1.0), push (2.0), op (OpCode::add), ret() });
     const ScriptInputs inputs;
 
-    expectSameValue (runBytecode (script, { 0, 3 }, inputs, 0, 0), nan);
-    expectSameValue (runBytecode (script, { 0, 4 }, inputs, 0, 0), 3.0);
+    EXPECT_TRUE (sameValue (runBytecode (script, { 0, 3 }, inputs, 0, 0), notANumber));
+    EXPECT_TRUE (sameValue (runBytecode (script, { 0, 4 }, inputs, 0, 0), 3.0));
 
-    // A jump to the end of the range does not land on the code behind it.
-    place (script, { push (1.0), op (OpCode::jump, 13), ret(), ret() }, 10);
-    expectSameValue (runBytecode (script, { 10, 13 }, inputs, 0, 0), nan);
+    // A jump to the end of the range (3 from its start at 10) does not land on the code behind it.
+    placeCode (script, { push (1.0), op (OpCode::jump, 3), ret(), ret() }, 10);
+    EXPECT_TRUE (sameValue (runBytecode (script, { 10, 13 }, inputs, 0, 0), notANumber));
 }
 
 TEST (Interpreter, BackwardJumpsAndUnknownOpcodesFail)
 {
     // None of these comes from the compiler; they must neither hang nor run off the stack.
     runCases ({
-        { "jump to itself", { push (1.0), op (OpCode::jump, 1), ret() }, nan },
-        { "jump backwards", { push (1.0), op (OpCode::jump, 0), ret() }, nan },
-        { "negative target", { push (1.0), op (OpCode::jump, -5), ret() }, nan },
-        { "target past the end", { push (1.0), op (OpCode::jump, 1000), ret() }, nan },
-        { "jump if false backwards", { push (1.0), push (0.0), op (OpCode::jumpIfFalse, 0), ret() }, nan },
-        { "and jump backwards", { push (0.0), op (OpCode::andJump, 0), ret() }, nan },
-        { "or jump backwards", { push (1.0), op (OpCode::orJump, 0), ret() }, nan },
-        { "unknown opcode", { push (1.0), { static_cast<OpCode> (200), 0, 0.0 }, ret() }, nan },
-        { "first opcode past the last", { push (1.0), { static_cast<OpCode> (25), 0, 0.0 }, ret() }, nan },
-        { "highest opcode byte", { push (1.0), { static_cast<OpCode> (255), 0, 0.0 }, ret() }, nan },
+        { "jump to itself", { push (1.0), op (OpCode::jump, 1), ret() }, notANumber },
+        { "jump backwards", { push (1.0), op (OpCode::jump, 0), ret() }, notANumber },
+        { "negative target", { push (1.0), op (OpCode::jump, -5), ret() }, notANumber },
+        { "target past the end", { push (1.0), op (OpCode::jump, 1000), ret() }, notANumber },
+        { "jump if false backwards", { push (1.0), push (0.0), op (OpCode::jumpIfFalse, 0), ret() }, notANumber },
+        { "and jump backwards", { push (0.0), op (OpCode::andJump, 0), ret() }, notANumber },
+        { "or jump backwards", { push (1.0), op (OpCode::orJump, 0), ret() }, notANumber },
+        { "unknown opcode", { push (1.0), { static_cast<OpCode> (200), 0, 0.0 }, ret() }, notANumber },
+        { "first opcode past the last", { push (1.0), { static_cast<OpCode> (25), 0, 0.0 }, ret() }, notANumber },
+        { "highest opcode byte", { push (1.0), { static_cast<OpCode> (255), 0, 0.0 }, ret() }, notANumber },
     });
 }
 
@@ -454,7 +417,7 @@ TEST (Interpreter, DeepestStackOfALongestFunction)
         code.push_back (push ((double) i));
     code.push_back (ret());
 
-    expectSameValue (run (code), (double) (maxFunctionInstructions - 2));
+    EXPECT_TRUE (sameValue (run (code), (double) (maxFunctionInstructions - 2)));
 
     // 72 pushes and 71 additions sum 0..71.
     Code sum;
@@ -465,7 +428,7 @@ TEST (Interpreter, DeepestStackOfALongestFunction)
         sum.push_back (op (OpCode::add));
     sum.push_back (ret());
 
-    expectSameValue (run (sum), 71.0 * 72.0 / 2.0);
+    EXPECT_TRUE (sameValue (run (sum), 71.0 * 72.0 / 2.0));
 }
 
 TEST (Interpreter, ScriptHasFunctionTellsDefinedRanges)
