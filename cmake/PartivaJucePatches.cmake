@@ -96,10 +96,11 @@ function (partiva_patch_juce_module module)
 endfunction ()
 
 function (partiva_patch_juce)
-    # The VST3 wrapper crashes the host on a state whose private-data size is damaged.
+    # The VST3 wrapper crashes the host on a state whose private-data size is damaged, and
+    # freezes Ardour 7.3 by calling back into it while it loads a state under its lock.
     partiva_patch_juce_module (juce_audio_plugin_client
         TARGETS juce_audio_plugin_client_VST3
-        PATCHES vst3-private-data-size.patch)
+        PATCHES vst3-private-data-size.patch vst3-state-restart-after-ardour-lock.patch)
 
     # The Windows build's text put the glyphs after a character beyond the BMP, or one the font
     # lacks, on the wrong characters or a place to the left.
