@@ -115,7 +115,8 @@ function (partiva_patch_juce)
     # field's hidden caret, for the tooltip window while the mouse is elsewhere, and with a round
     # trip to the X server at every isShowing() of one of its components. A window closed soon
     # after its first paint removes its shared-memory image before the X server attached it, and
-    # the server's error ends a process that keeps Xlib's handler. The text editor (the
+    # the server's error ends a process that keeps Xlib's handler. A plug-in's editor showed no
+    # tips while the host's own window had the keyboard focus. The text editor (the
     # wrapped script editor) spent time on long words and long texts that grew with the square of
     # their length, and walked the whole text several times a key.
     partiva_patch_juce_module (juce_gui_basics
