@@ -2,9 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +10,11 @@
 #include <thread>
 
 #if JUCE_LINUX || JUCE_BSD
+
+// The SDK's interfaces; their definitions come with JUCE's hosting (Vst3Hosting.cpp).
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include <dlfcn.h>
 #include <unistd.h>
