@@ -96,10 +96,11 @@ function (partiva_patch_juce_module module)
 endfunction ()
 
 function (partiva_patch_juce)
-    # The VST3 wrapper crashes the host on a state whose private-data size is damaged.
+    # The VST3 wrapper crashes the host on a state whose private-data size is damaged, and
+    # freezes Ardour 7.3 by calling back into it while it loads a state under its lock.
     partiva_patch_juce_module (juce_audio_plugin_client
         TARGETS juce_audio_plugin_client_VST3
-        PATCHES vst3-private-data-size.patch)
+        PATCHES vst3-private-data-size.patch vst3-state-restart-after-ardour-lock.patch)
 
     # The Windows build's text put the glyphs after a character beyond the BMP, or one the font
     # lacks, on the wrong characters or a place to the left.
@@ -114,7 +115,8 @@ function (partiva_patch_juce)
     # field's hidden caret, for the tooltip window while the mouse is elsewhere, and with a round
     # trip to the X server at every isShowing() of one of its components. A window closed soon
     # after its first paint removes its shared-memory image before the X server attached it, and
-    # the server's error ends a process that keeps Xlib's handler. The text editor (the
+    # the server's error ends a process that keeps Xlib's handler. A plug-in's editor showed no
+    # tips while the host's own window had the keyboard focus. The text editor (the
     # wrapped script editor) spent time on long words and long texts that grew with the square of
     # their length, and walked the whole text several times a key.
     partiva_patch_juce_module (juce_gui_basics

@@ -5,6 +5,7 @@
 #if JUCE_LINUX
  // After JUCE's headers: X11's define names (KeyPress, None, Bool) that JUCE's use. This file
  // therefore compiles on its own, outside the test program's batches.
+ #include <X11/Xatom.h>
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
 #endif
@@ -211,6 +212,66 @@ int xErrorsDuring (const std::function<void()>& action, int millisecondsAfter)
    #else
     action();
     return 0;
+   #endif
+}
+
+struct ForeignWindow::State
+{
+   #if JUCE_LINUX
+    Connection connection;
+    ::Window window = 0;
+   #endif
+};
+
+ForeignWindow::ForeignWindow (juce::Rectangle<int> bounds, int processId) : state (std::make_unique<State>())
+{
+   #if JUCE_LINUX
+    auto* display = state->connection.display;
+    if (display == nullptr)
+        return;
+
+    const auto screen = DefaultScreen (display);
+    state->window = XCreateSimpleWindow (display, RootWindow (display, screen), bounds.getX(), bounds.getY(),
+                                         (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(), 0,
+                                         BlackPixel (display, screen), BlackPixel (display, screen));
+    const long pid = processId;
+    XChangeProperty (display, state->window, XInternAtom (display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                     PropModeReplace, reinterpret_cast<const unsigned char*> (&pid), 1);
+    XMapWindow (display, state->window);
+    XSync (display, False);
+   #else
+    juce::ignoreUnused (bounds, processId);
+   #endif
+}
+
+ForeignWindow::~ForeignWindow()
+{
+   #if JUCE_LINUX
+    if (state->window != 0)
+    {
+        XDestroyWindow (state->connection.display, state->window);
+        XSync (state->connection.display, False);
+    }
+   #endif
+}
+
+void* ForeignWindow::getHandle() const
+{
+   #if JUCE_LINUX
+    return (void*) (juce::pointer_sized_uint) state->window;
+   #else
+    return nullptr;
+   #endif
+}
+
+void ForeignWindow::takeFocus()
+{
+   #if JUCE_LINUX
+    if (state->window != 0)
+    {
+        XSetInputFocus (state->connection.display, state->window, RevertToParent, CurrentTime);
+        XSync (state->connection.display, False);
+    }
    #endif
 }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace partiva::test
 {
@@ -35,5 +36,26 @@ void movePointerOnScreen (juce::Point<int> position);
 // afterwards); 0 where there is no X display. Outside a JUCEApplication, JUCE keeps Xlib's own
 // handler, which ends the process at the first error.
 int xErrorsDuring (const std::function<void()>& action, int millisecondsAfter);
+
+// A bare window of another toolkit on the X display, as a host gives a plug-in's editor to live
+// in: shown at the bounds given on a connection of its own, and named a window of the process with
+// the given id by _NET_WM_PID, as GTK names its top-level windows. Without an X display it has no
+// handle.
+class ForeignWindow
+{
+public:
+    ForeignWindow (juce::Rectangle<int> bounds, int processId);
+    ~ForeignWindow();
+
+    // The window's id, for Component::addToDesktop; null without an X display.
+    void* getHandle() const;
+
+    // Gives the window the keyboard focus, as its toolkit does when it is clicked.
+    void takeFocus();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 } // namespace partiva::test
