@@ -41,14 +41,11 @@ function (partiva_patch_juce_module module)
 
     # Debian ships the sources with CRLF line ends; the patches are kept with LF ones.
     file (REMOVE_RECURSE ${staging})
-    set (excluded)
     foreach (changed ${changedFiles})
         set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original}/${changed})
         file (READ ${original}/${changed} text)
         string (REPLACE "\r\n" "\n" text "${text}")
         file (WRITE ${staging}/${module}/${changed} "${text}")
-        string (REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" pattern "/${module}/${changed}")
-        list (APPEND excluded REGEX "${pattern}$" EXCLUDE)
     endforeach ()
     set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patchFiles})
 
@@ -65,12 +62,32 @@ function (partiva_patch_juce_module module)
         endif ()
     endforeach ()
 
+    # A file that an earlier configure patched and no patch changes now goes back to the original
+    # with a new time: file (COPY) would keep the original's older time, and the build would go on
+    # using the objects compiled from the patched text.
+    set (patchedList ${copy}/.partiva-patched-files)
+    set (unpatchedFiles)
+    set (excluded)
+    if (EXISTS ${patchedList})
+        file (STRINGS ${patchedList} unpatchedFiles)
+        list (REMOVE_ITEM unpatchedFiles ${changedFiles})
+    endif ()
+    foreach (written ${changedFiles} ${unpatchedFiles})
+        string (REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" pattern "/${module}/${written}")
+        list (APPEND excluded REGEX "${pattern}$" EXCLUDE)
+    endforeach ()
+
     # The rest of the module as it is; a patched file is written only when it changed, so a
     # reconfigure rebuilds nothing.
     file (COPY ${original} DESTINATION ${PARTIVA_JUCE_PATCHED_DIR} ${excluded})
     foreach (changed ${changedFiles})
         configure_file (${staging}/${module}/${changed} ${copy}/${changed} COPYONLY)
     endforeach ()
+    foreach (unpatched ${unpatchedFiles})
+        configure_file (${original}/${unpatched} ${copy}/${unpatched} COPYONLY)
+    endforeach ()
+    string (REPLACE ";" "\n" patchedText "${changedFiles}")
+    file (WRITE ${patchedList} "${patchedText}\n")
     file (REMOVE_RECURSE ${staging})
 
     foreach (target ${arg_TARGETS})
