@@ -125,7 +125,9 @@ private:
     std::atomic<bool> invalidValue { false };
 
 public:
-    bool wrapCode = false; // message thread only; the editor's wrap setting, kept in the host state
+    // Any thread: the editor reads the wrap setting of its script view while a host's thread may
+    // restore a state. Written under programLock, so that a state written holds it with the rest.
+    std::atomic<bool> wrapCode { false };
 
 private:
     // The host heard of a draft text change since it last took or gave the state: typing tells it

@@ -261,7 +261,8 @@ void Processor::setDraftText (const juce::String& text)
 void Processor::setWrapCode (bool wrap)
 {
     {
-        // The lock keeps a host thread's writeState from reading the flag while it changes.
+        // Under the lock, as readState writes it: the comparison and the store are one step for a
+        // host thread that restores or writes a state meanwhile.
         const std::lock_guard<std::mutex> lock (programLock);
 
         if (wrap == wrapCode)
