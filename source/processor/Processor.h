@@ -150,6 +150,25 @@ private:
     //============================================================================== the processor's own steps
     void bumpVersions() noexcept; // with programLock held, after every change of the patch
 
+    // The one road by which a change reaches the patch. store runs under programLock and returns
+    // whether it changed what the state saves besides the parameters; both versions move before
+    // the lock is released, so that the audio thread takes a program with its own version, and
+    // the host hears of a saved change once the lock is released.
+    template <typename Store>
+    void publishPatchChange (Store&& store)
+    {
+        bool changed = false;
+
+        {
+            const std::lock_guard<std::mutex> lock (programLock);
+            changed = store();
+            bumpVersions();
+        }
+
+        if (changed)
+            tellHostOfStateChange();
+    }
+
     // Tells the host that what the state saves changed beside the parameters (which tell it
     // themselves), so that it marks its session modified. Message thread, never under programLock.
     void tellHostOfStateChange();

@@ -185,21 +185,17 @@ bool Processor::applyScript (const juce::String& text, std::optional<std::uint32
         return false;
 
     pushFormulaValues (*script, chosenSeed, layerCount);
-    bool changed = false;
 
+    publishPatchChange ([&]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
         // The script follows from its text, so text and seed tell whether the state changes.
-        changed = text != appliedText || chosenSeed != messageProgram->seed;
+        const auto changed = text != appliedText || chosenSeed != messageProgram->seed;
         messageProgram->script = *script;
         messageProgram->seed = chosenSeed;
         appliedText = text;
         invalidValue = false;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 
     error.clear();
     return true;
@@ -219,20 +215,15 @@ bool Processor::reseed (std::uint32_t seed, juce::String& error)
 
 void Processor::detachScript()
 {
-    bool changed = false;
-
+    publishPatchChange ([this]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
         // The applied text is the script's source: without one there is no script to detach.
-        changed = appliedText.isNotEmpty();
+        const auto changed = appliedText.isNotEmpty();
         messageProgram->script = emptyScript();
         appliedText.clear();
         invalidValue = false;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 }
 
 void Processor::setDraftText (const juce::String& text)
@@ -333,18 +324,13 @@ void Processor::setWaveform (int slot, const Waveform& waveform)
     auto tables = std::make_unique<PartialTables>();
     buildPartialTables (*tables, waveform);
 
-    bool changed = false;
-
+    publishPatchChange ([&]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
-        changed = ! writeSameWave (waveform, waveforms[(size_t) slot]);
+        const auto changed = ! writeSameWave (waveform, waveforms[(size_t) slot]);
         waveforms[(size_t) slot] = waveform;
         (slot == 0 ? messageProgram->tablesA : messageProgram->tablesB) = *tables;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 }
 
 } // namespace partiva
