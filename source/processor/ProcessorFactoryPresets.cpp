@@ -58,6 +58,7 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
         waveforms = shapes;
         appliedText = text;
         draftText = text;
+        ++draftLoads;
         invalidValue = false;
         return changed;
     });

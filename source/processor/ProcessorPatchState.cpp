@@ -266,6 +266,7 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
         const auto changed = asPreset && patchDiffers (*program, loadedWaveforms, applied, draft);
         appliedText = applied;
         draftText = draft;
+        ++draftLoads;
         waveforms = loadedWaveforms;
         std::swap (messageProgram, program);
 

@@ -226,11 +226,12 @@ void Processor::detachScript()
     });
 }
 
-void Processor::setDraftText (const juce::String& text)
+bool Processor::setDraftText (const juce::String& text)
 {
-    // What the host state's reader would not take back is not kept: the draft stays as it was.
+    // What the host state's reader would not take back is not kept: the draft stays as it was,
+    // and so does the state the host saves, which therefore needs no word.
     if (! fitsScriptTextLimit (text))
-        return;
+        return false;
 
     {
         const std::lock_guard<std::mutex> lock (programLock);
@@ -238,7 +239,7 @@ void Processor::setDraftText (const juce::String& text)
         // Compared as bytes: String's comparison decodes each character, and every key typed
         // into a long script brings the whole text here.
         if (std::strcmp (text.toRawUTF8(), draftText.toRawUTF8()) == 0)
-            return;
+            return true;
 
         draftText = text;
     }
@@ -247,6 +248,8 @@ void Processor::setDraftText (const juce::String& text)
     // message for every key would flood it.
     if (! draftChangeTold.exchange (true))
         tellHostOfStateChange();
+
+    return true;
 }
 
 void Processor::setWrapCode (bool wrap)
@@ -267,7 +270,14 @@ void Processor::setWrapCode (bool wrap)
 
 juce::String Processor::getDraftText() const
 {
+    std::uint64_t ignored = 0;
+    return getDraftText (ignored);
+}
+
+juce::String Processor::getDraftText (std::uint64_t& draftsBrought) const
+{
     const std::lock_guard<std::mutex> lock (programLock);
+    draftsBrought = draftLoads;
     return draftText;
 }
 
