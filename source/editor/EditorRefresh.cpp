@@ -95,8 +95,19 @@ void Editor::refreshFromProcessor()
         scriptDocument.replaceAllContent (text);
         scriptDocument.clearUndoHistory();
 
+        // A new text shows from its first line and column, the caret at its start: the scroll
+        // of the text it replaced could leave every line out of view.
+        codeEditor.moveCaretTo (juce::CodeDocument::Position (scriptDocument, 0), false);
+        codeEditor.scrollToLine (0);
+        codeEditor.scrollToColumn (0);
+
+        // The text editor keeps its caret's index and scrolls to it; emptied first, it has
+        // nothing to scroll and shows the new text from the top.
         if (wrappedEditor.isVisible())
+        {
+            wrappedEditor.clear();
             wrappedEditor.setText (scriptDocument.getAllContent(), false);
+        }
     }
 
     setWrapMode (processorRef.wrapCode);

@@ -189,4 +189,81 @@ TEST (EditorScriptText, ADraftThatArrivesReplacesATextTooLongToKeep)
     }
 }
 
+// A text that replaces the script whole shows from its first line and column in both editors,
+// as a new editor shows it, whatever the text before had scrolled to; also once the view returns
+// from wrap mode or code-only mode.
+TEST (EditorScriptText, AReplacedScriptShowsFromItsStart)
+{
+    // A line typed wider than the editor, the caret at its end.
+    const auto longLine = "x = 1 # " + juce::String::repeatedString ("a comment far wider than the editor ", 12);
+    const auto manyLines = juce::String::repeatedString ("y = 2 # one of many lines of a script\n", 300);
+    const auto restoredState = hostStateWithDraft ("z = 3\n" + longLine.substring (0, 40) + "\n");
+
+    const auto restoreState = [&restoredState] (EditorRig& rig) { restoreHostState (rig, restoredState); };
+    const auto toLineEnd = [] (Editor& e) { Access::codeEditor (e).moveCaretToEnd (false); };
+
+    const struct
+    {
+        const char* what;
+        juce::String before;
+        std::function<void (Editor&)> scroll; // away from the start, before the load
+        std::function<void (EditorRig&)> load;
+        std::function<void (Editor&)> after;  // once loaded
+        bool wrapped;                         // the editor shown at the end
+    } cases[] = {
+        { "the code editor scrolled sideways", longLine, toLineEnd, loadGlassBells, [] (Editor&) {}, false },
+        { "the wrapped editor scrolled down", manyLines, [] (Editor& e) {
+              click (Access::wrapButton (e));
+              Access::wrappedEditor (e).moveCaretToEnd();
+          }, loadGlassBells, [] (Editor&) {}, true },
+        { "a load in wrap mode, then back to the code editor", longLine, [toLineEnd] (Editor& e) {
+              toLineEnd (e);
+              click (Access::wrapButton (e));
+          }, loadGlassBells, [] (Editor& e) { click (Access::wrapButton (e)); }, false },
+        { "a state in code-only mode, then back to the full editor", longLine, [toLineEnd] (Editor& e) {
+              toLineEnd (e);
+              click (Access::codeViewButton (e));
+          }, restoreState, [] (Editor& e) { click (Access::codeViewButton (e)); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig rig;
+        auto& e = *rig.editor;
+        rig.setScript (c.before);
+        c.scroll (e);
+        dispatchPendingMessages();
+        c.load (rig);
+        dispatchPendingMessages();
+        c.after (e);
+        dispatchPendingMessages();
+
+        // A new editor on the same patch, never scrolled: its caret goes to the start before it
+        // shows the text wrapped.
+        juce::MemoryBlock state;
+        rig.processor->getStateInformation (state);
+        Processor sameProcessor;
+        sameProcessor.setStateInformation (state.getData(), (int) state.getSize());
+        sameProcessor.setWrapCode (false);
+        Editor fresh (sameProcessor);
+        Access::codeEditor (fresh).moveCaretToTop (false);
+
+        if (c.wrapped)
+            click (Access::wrapButton (fresh));
+
+        dispatchPendingMessages();
+        ASSERT_EQ (rig.script(), Access::scriptDocument (fresh).getAllContent());
+
+        auto& shown = shownScriptEditor (e);
+        auto& expected = shownScriptEditor (fresh);
+        ASSERT_EQ (&shown == &Access::wrappedEditor (e), c.wrapped);
+        ASSERT_EQ (shown.getBounds(), expected.getBounds());
+
+        const auto image = paintToImage (shown);
+        EXPECT_EQ (firstDifference (image, paintToImage (expected)), juce::String());
+        saveScreenshot (image, "replaced-script-" + juce::String (c.what).replaceCharacter (' ', '-').removeCharacters (","));
+    }
+}
+
 } // namespace partiva::test
