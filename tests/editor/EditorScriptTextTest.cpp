@@ -20,8 +20,6 @@ juce::String pastTheDraftLimit()
     return juce::String::repeatedString (line, (int) (maxScriptTextBytes / line.length()) + 2);
 }
 
-const juce::KeyPress pasteKey { 'v', juce::ModifierKeys::commandModifier, 0 };
-
 void typeInto (juce::Component& editor, const juce::String& text)
 {
     for (auto character : text)
@@ -76,12 +74,20 @@ struct LongScriptRig : EditorRig
             Access::wrappedEditor (*editor).moveCaretToEnd();
         }
 
+        // What a paste inserts, without the system clipboard, which another program may own.
         auto& shown = shownScriptEditor (*editor);
-        juce::SystemClipboard::copyTextToClipboard (pasted);
-        EXPECT_TRUE (shown.keyPressed (pasteKey));
+
+        if (wrap)
+            Access::wrappedEditor (*editor).insertTextAtCaret (pasted);
+        else
+            Access::codeEditor (*editor).insertTextAtCaret (pasted);
+
         dispatchPendingMessages();
         EXPECT_EQ (script(), keptScript + pasted);
 
+        // What is typed next is an undo step of its own, as after a paste in the code editor
+        // (Return begins one in the wrapped editor).
+        Access::scriptDocument (*editor).newTransaction();
         EXPECT_TRUE (shown.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
         typeInto (shown, typed);
     }
