@@ -156,6 +156,8 @@ public:
 
 private:
     void storeDraftText();
+    void keepDraft (const juce::String& text);
+    void showDraftKept (bool kept);
 
     //============================================================================== EditorScriptCommands.cpp
     void setStatus (const juce::String& text, bool error);
@@ -218,6 +220,8 @@ private:
     std::int32_t layerControlsHeight = 216;
     std::int32_t spectrumWidth = 248;
     bool syncingDocument = false;
+    bool documentKept = true; // the processor's draft is the document's text, not an older one
+    std::uint64_t seenDraftsBrought = 0; // the processor's count of drafts from presets and states
     bool spectrumShown = false;
     bool overviewShown = false;
     bool resizing = false;

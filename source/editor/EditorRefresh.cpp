@@ -10,6 +10,9 @@ namespace
 // The sliders whose lock the refresh keeps in step, after the eight layer knobs.
 constexpr ParameterIndex layerCountKind = ParameterIndex::layers;
 constexpr ParameterIndex outputKind = ParameterIndex::output;
+
+// While the document holds a text longer than the processor keeps as its draft.
+const char* const longScriptStatus = "A script longer than 1 MiB is not kept with the session or in presets.";
 } // namespace
 
 void Editor::timerCallback()
@@ -75,16 +78,36 @@ void Editor::refreshFromProcessor()
     detachButton.setEnabled (processorRef.isScriptActive());
 
     // Only a different text is written, so the caret, selection and undo history of a user who
-    // is typing survive refreshes.
-    const auto text = processorRef.getDraftText();
-    if (! sameText (scriptDocument.getAllContent(), text))
+    // is typing survive refreshes. A text too long for the processor to keep is newer than its
+    // draft and stays, until a preset or a state brings a draft of its own.
+    std::uint64_t draftsBrought = 0;
+    const auto text = processorRef.getDraftText (draftsBrought);
+
+    if (draftsBrought != seenDraftsBrought)
+    {
+        seenDraftsBrought = draftsBrought;
+        showDraftKept (true);
+    }
+
+    if (documentKept && ! sameText (scriptDocument.getAllContent(), text))
     {
         const juce::ScopedValueSetter<bool> guard (syncingDocument, true);
         scriptDocument.replaceAllContent (text);
         scriptDocument.clearUndoHistory();
 
+        // A new text shows from its first line and column, the caret at its start: the scroll
+        // of the text it replaced could leave every line out of view.
+        codeEditor.moveCaretTo (juce::CodeDocument::Position (scriptDocument, 0), false);
+        codeEditor.scrollToLine (0);
+        codeEditor.scrollToColumn (0);
+
+        // The text editor keeps its caret's index and scrolls to it; emptied first, it has
+        // nothing to scroll and shows the new text from the top.
         if (wrappedEditor.isVisible())
+        {
+            wrappedEditor.clear();
             wrappedEditor.setText (scriptDocument.getAllContent(), false);
+        }
     }
 
     setWrapMode (processorRef.wrapCode);
@@ -264,7 +287,26 @@ void Editor::codeDocumentTextDeleted (int, int)
 void Editor::storeDraftText()
 {
     if (! syncingDocument)
-        processorRef.setDraftText (scriptDocument.getAllContent());
+        keepDraft (scriptDocument.getAllContent());
+}
+
+void Editor::keepDraft (const juce::String& text)
+{
+    showDraftKept (processorRef.setDraftText (text));
+}
+
+// The document keeps a text the processor does not; the status line says so while it lasts.
+void Editor::showDraftKept (bool kept)
+{
+    if (kept == documentKept)
+        return;
+
+    documentKept = kept;
+
+    if (! kept)
+        setStatus (longScriptStatus, true);
+    else if (statusLabel.getText() == longScriptStatus)
+        setStatus ({}, false);
 }
 
 } // namespace partiva

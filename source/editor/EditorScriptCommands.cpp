@@ -148,7 +148,7 @@ void Editor::syncWrappedText()
         edited = applyEditedText (scriptDocument, current, text);
     }
 
-    processorRef.setDraftText (edited);
+    keepDraft (edited);
 }
 
 } // namespace partiva

@@ -54,6 +54,14 @@ juce::String applyEditedText (juce::CodeDocument& document, const juce::String& 
     while (end > 0 && continuesCharacter (a[sizeA - end]))
         --end;
 
+    // The document has no position between a CR and its LF: a stretch that began or ended there
+    // would leave the CR behind.
+    if (start > 0 && a[start - 1] == '\r' && a[start] == '\n')
+        --start;
+
+    if (end > 0 && end < sizeA - start && a[sizeA - end] == '\n' && a[sizeA - end - 1] == '\r')
+        --end;
+
     const auto startIndex = charactersIn (a, a + start);
     const auto removed = charactersIn (a + start, a + sizeA - end);
 

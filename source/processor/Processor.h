@@ -55,13 +55,17 @@ public:
     bool reseed (std::uint32_t seed, juce::String& error);
     // Leaves the patch without a script; the parameters keep their values.
     void detachScript();
-    // Keeps the editor's script text (saved in the host state), unless it is longer than a script
-    // file may be (maxScriptTextBytes); no version change.
-    void setDraftText (const juce::String& text);
+    // Keeps the editor's script text (saved in the host state); no version change. False for a
+    // text longer than a script file may be (maxScriptTextBytes): the draft then stays the last
+    // text kept, and the host state goes on saving that one.
+    bool setDraftText (const juce::String& text);
     // Keeps the editor's wrap setting (saved in the host state); no version change.
     void setWrapCode (bool wrap);
     // Changes nothing.
     juce::String getDraftText() const;
+    // Changes nothing; the draft text and, read with it, how many drafts presets and states have
+    // brought so far. A draft they brought is new to the editor even when it holds an older text.
+    juce::String getDraftText (std::uint64_t& draftsBrought) const;
     // Changes nothing; the seed rand uses.
     std::uint32_t getSeed() const;
     // Changes nothing; whether the applied script sets a seed or defines any function.
@@ -113,6 +117,7 @@ private:
     std::array<Waveform, 2> waveforms {};
     juce::String draftText;
     juce::String appliedText;
+    std::uint64_t draftLoads = 0; // under programLock: the drafts presets and states brought
     std::unique_ptr<Program> messageProgram;
     std::unique_ptr<Program> audioProgram;
     std::atomic<std::uint64_t> programVersion { 0 };
@@ -125,7 +130,9 @@ private:
     std::atomic<bool> invalidValue { false };
 
 public:
-    bool wrapCode = false; // message thread only; the editor's wrap setting, kept in the host state
+    // Any thread: the editor reads the wrap setting of its script view while a host's thread may
+    // restore a state. Written under programLock, so that a state written holds it with the rest.
+    std::atomic<bool> wrapCode { false };
 
 private:
     // The host heard of a draft text change since it last took or gave the state: typing tells it
@@ -147,6 +154,25 @@ private:
 
     //============================================================================== the processor's own steps
     void bumpVersions() noexcept; // with programLock held, after every change of the patch
+
+    // The one road by which a change reaches the patch. store runs under programLock and returns
+    // whether it changed what the state saves besides the parameters; both versions move before
+    // the lock is released, so that the audio thread takes a program with its own version, and
+    // the host hears of a saved change once the lock is released.
+    template <typename Store>
+    void publishPatchChange (Store&& store)
+    {
+        bool changed = false;
+
+        {
+            const std::lock_guard<std::mutex> lock (programLock);
+            changed = store();
+            bumpVersions();
+        }
+
+        if (changed)
+            tellHostOfStateChange();
+    }
 
     // Tells the host that what the state saves changed beside the parameters (which tell it
     // themselves), so that it marks its session modified. Message thread, never under programLock.

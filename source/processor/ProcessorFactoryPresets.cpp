@@ -50,21 +50,18 @@ bool Processor::applyPreset (const FactoryPreset& preset, juce::String& error)
     pushFormulaValues (program->script, program->seed, layerCount);
 
     const juce::String text (preset.scriptText);
-    bool changed = false;
 
+    publishPatchChange ([&]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
-        changed = patchDiffers (*program, shapes, text, text);
+        const auto changed = patchDiffers (*program, shapes, text, text);
         *messageProgram = *program;
         waveforms = shapes;
         appliedText = text;
         draftText = text;
+        ++draftLoads;
         invalidValue = false;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 
     error.clear();
     return true;

@@ -260,13 +260,13 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
     if (! fitsScriptTextLimit (draft))
         draft = applied;
 
-    bool changed = false;
-
+    publishPatchChange ([&]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
-        changed = asPreset && patchDiffers (*program, loadedWaveforms, applied, draft);
+        // A host state comes from the host, which needs no word of it.
+        const auto changed = asPreset && patchDiffers (*program, loadedWaveforms, applied, draft);
         appliedText = applied;
         draftText = draft;
+        ++draftLoads;
         waveforms = loadedWaveforms;
         std::swap (messageProgram, program);
 
@@ -274,12 +274,8 @@ bool Processor::readState (const juce::XmlElement& element, bool asPreset, juce:
             wrapCode = element.getBoolAttribute ("wrapCode", false);
 
         invalidValue = false;
-        bumpVersions();
-    }
-
-    // A host state comes from the host, which needs no word of it.
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 
     error.clear();
     return true; // the replaced program is freed here, outside the lock

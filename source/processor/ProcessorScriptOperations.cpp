@@ -185,21 +185,17 @@ bool Processor::applyScript (const juce::String& text, std::optional<std::uint32
         return false;
 
     pushFormulaValues (*script, chosenSeed, layerCount);
-    bool changed = false;
 
+    publishPatchChange ([&]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
         // The script follows from its text, so text and seed tell whether the state changes.
-        changed = text != appliedText || chosenSeed != messageProgram->seed;
+        const auto changed = text != appliedText || chosenSeed != messageProgram->seed;
         messageProgram->script = *script;
         messageProgram->seed = chosenSeed;
         appliedText = text;
         invalidValue = false;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 
     error.clear();
     return true;
@@ -219,27 +215,23 @@ bool Processor::reseed (std::uint32_t seed, juce::String& error)
 
 void Processor::detachScript()
 {
-    bool changed = false;
-
+    publishPatchChange ([this]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
         // The applied text is the script's source: without one there is no script to detach.
-        changed = appliedText.isNotEmpty();
+        const auto changed = appliedText.isNotEmpty();
         messageProgram->script = emptyScript();
         appliedText.clear();
         invalidValue = false;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 }
 
-void Processor::setDraftText (const juce::String& text)
+bool Processor::setDraftText (const juce::String& text)
 {
-    // What the host state's reader would not take back is not kept: the draft stays as it was.
+    // What the host state's reader would not take back is not kept: the draft stays as it was,
+    // and so does the state the host saves, which therefore needs no word.
     if (! fitsScriptTextLimit (text))
-        return;
+        return false;
 
     {
         const std::lock_guard<std::mutex> lock (programLock);
@@ -247,7 +239,7 @@ void Processor::setDraftText (const juce::String& text)
         // Compared as bytes: String's comparison decodes each character, and every key typed
         // into a long script brings the whole text here.
         if (std::strcmp (text.toRawUTF8(), draftText.toRawUTF8()) == 0)
-            return;
+            return true;
 
         draftText = text;
     }
@@ -256,12 +248,15 @@ void Processor::setDraftText (const juce::String& text)
     // message for every key would flood it.
     if (! draftChangeTold.exchange (true))
         tellHostOfStateChange();
+
+    return true;
 }
 
 void Processor::setWrapCode (bool wrap)
 {
     {
-        // The lock keeps a host thread's writeState from reading the flag while it changes.
+        // Under the lock, as readState writes it: the comparison and the store are one step for a
+        // host thread that restores or writes a state meanwhile.
         const std::lock_guard<std::mutex> lock (programLock);
 
         if (wrap == wrapCode)
@@ -275,7 +270,14 @@ void Processor::setWrapCode (bool wrap)
 
 juce::String Processor::getDraftText() const
 {
+    std::uint64_t ignored = 0;
+    return getDraftText (ignored);
+}
+
+juce::String Processor::getDraftText (std::uint64_t& draftsBrought) const
+{
     const std::lock_guard<std::mutex> lock (programLock);
+    draftsBrought = draftLoads;
     return draftText;
 }
 
@@ -332,18 +334,13 @@ void Processor::setWaveform (int slot, const Waveform& waveform)
     auto tables = std::make_unique<PartialTables>();
     buildPartialTables (*tables, waveform);
 
-    bool changed = false;
-
+    publishPatchChange ([&]
     {
-        const std::lock_guard<std::mutex> lock (programLock);
-        changed = ! writeSameWave (waveform, waveforms[(size_t) slot]);
+        const auto changed = ! writeSameWave (waveform, waveforms[(size_t) slot]);
         waveforms[(size_t) slot] = waveform;
         (slot == 0 ? messageProgram->tablesA : messageProgram->tablesB) = *tables;
-        bumpVersions();
-    }
-
-    if (changed)
-        tellHostOfStateChange();
+        return changed;
+    });
 }
 
 } // namespace partiva

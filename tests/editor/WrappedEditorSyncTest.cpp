@@ -70,6 +70,9 @@ std::vector<Edit> edits()
         // The wrapped editor shows a CR LF as an LF; the document's new-line characters replace
         // the line ends of the edited text.
         { "CR LF line ends", "a = 1\r\nb = 2\r\n", { 12, 12 }, "x", 0, "a = 1\nb = 2\nx", { "-5..14", "+5 \nb = 2\nx" } },
+        // The stretch takes the last LF in too: no edit can end between a CR and its LF.
+        { "CR LF line ends, typed at the start", "a = 1\r\nb = 2\r\n", { 0, 0 }, "x", 0, "xa = 1\nb = 2\n",
+          { "-0..14", "+0 xa = 1\nb = 2\n" } },
         { "a lone CR typed", script, { length, length }, "p\rq", 0, script + "p\nq", { "+" + juce::String (length) + " p\nq" },
           script + "p\rq" },
         { "a key in the middle of a long script", longScript, { 30000, 30000 }, "z", 0, longScript.replaceSection (30000, 0, "z"),

@@ -311,12 +311,42 @@ TEST_F (PatchStateTest, DraftsLongerThanTheLimitAreNotKept)
     EXPECT_EQ (processor->getDraftText(), atLimit);
     EXPECT_EQ (hostStateReadBackDifference (*processor), juce::String());
 
-    processor->setDraftText (atLimit + "z");
+    EXPECT_FALSE (processor->setDraftText (atLimit + "z"));
     EXPECT_EQ (processor->getDraftText(), atLimit);
 
-    processor->setDraftText ("short");
+    EXPECT_TRUE (processor->setDraftText ("short"));
     EXPECT_EQ (processor->getDraftText(), "short");
     EXPECT_EQ (hostStateReadBackDifference (*processor), juce::String());
+}
+
+// The editor tells a draft that a preset or a state brought from one it could not keep by this
+// count, which its own drafts do not move.
+TEST_F (PatchStateTest, DraftsBroughtCountPresetsAndStatesOnly)
+{
+    const auto brought = [this]
+    {
+        std::uint64_t count = 0;
+        processor->getDraftText (count);
+        return count;
+    };
+
+    const auto start = brought();
+    processor->setDraftText ("typed");
+    processor->setDraftText (juce::String::repeatedString ("y", (int) maxScriptTextBytes + 1));
+    EXPECT_EQ (brought(), start);
+
+    juce::String error;
+    ASSERT_TRUE (processor->loadFactoryPreset (0, error)) << error;
+    EXPECT_EQ (brought(), start + 1);
+
+    const auto block = hostState (*StateBuilder (3).complete().draft ("typed").state);
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (brought(), start + 2);
+    EXPECT_EQ (processor->getDraftText(), "typed");
+
+    // A failed load brings nothing.
+    EXPECT_FALSE (processor->loadFactoryPreset (-1, error));
+    EXPECT_EQ (brought(), start + 2);
 }
 
 TEST_F (PatchStateTest, PresetStateIgnoresEditorPartsAndPushesFormulaValues)

@@ -3,6 +3,7 @@
 #include "StateChangeCounter.h"
 
 #include "processor/FactoryPresets.h"
+#include "processor/StateXml.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,11 @@ struct StateChangeCase
 void PrintTo (const StateChangeCase& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+juce::String pastTheDraftLimit()
+{
+    return juce::String::repeatedString ("x", (int) maxScriptTextBytes + 1);
 }
 
 void apply (Processor& processor, const juce::String& text, std::optional<std::uint32_t> seed = std::nullopt)
@@ -144,6 +150,11 @@ std::vector<StateChangeCase> stateChangeCases()
           [] (Processor& p) { p.setDraftText ("ab"); }, 1, true },
         { "TheSameDraftText", [] (Processor& p) { p.setDraftText ("a"); hostTakesState (p); },
           [] (Processor& p) { p.setDraftText ("a"); }, 0, false },
+        // A text past the limit is not kept: the state the host saves still holds the last draft.
+        { "ADraftPastTheLimit", [] (Processor& p) { p.setDraftText ("a"); hostTakesState (p); },
+          [] (Processor& p) { p.setDraftText (pastTheDraftLimit()); }, 0, false },
+        { "ADraftBackUnderTheLimit", [] (Processor& p) { p.setDraftText ("a"); hostTakesState (p); p.setDraftText (pastTheDraftLimit()); },
+          [] (Processor& p) { p.setDraftText ("ab"); }, 1, true },
         // The host's own state needs no word back.
         { "AStateFromTheHost", none, hostGivesState, 0, true },
     };
