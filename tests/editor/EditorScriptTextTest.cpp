@@ -267,7 +267,7 @@ TEST (EditorScriptText, AReplacedScriptShowsFromItsStart)
         ASSERT_EQ (shown.getBounds(), expected.getBounds());
 
         const auto image = paintToImage (shown);
-        EXPECT_EQ (firstDifference (image, paintToImage (expected)), juce::String());
+        EXPECT_TRUE (sameImages (image, paintToImage (expected)));
         saveScreenshot (image, "replaced-script-" + juce::String (c.what).replaceCharacter (' ', '-').removeCharacters (","));
     }
 }
