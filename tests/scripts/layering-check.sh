@@ -4,18 +4,7 @@
 set -u
 
 check="$1"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-
-failures=0
-
-expect()
-{
-    if ! grep -qF -- "$1" "$scratch/report"; then
-        echo "missing from the report: $1"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/scratch-report.sh"
 
 mkdir -p "$scratch/source/"{common,script,engine/kernel,processor,editor}
 touch "$scratch/source/common/Table.h" "$scratch/source/engine/Voice.h" \
