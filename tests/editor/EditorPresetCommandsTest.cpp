@@ -1,5 +1,7 @@
 #include "EditorTestRig.h"
 
+#include "host/HostWindow.h"
+
 #include "processor/FactoryPresets.h"
 #include "processor/PatchStateTestHelpers.h"
 #include "support/FileSizeLimit.h"
@@ -189,6 +191,55 @@ TEST_F (EditorPresetFilesTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacing
     choose (e, true, folder.getChildFile ("Other Pad"));
     EXPECT_EQ (Access::overwriteAlert (e), nullptr);
     EXPECT_EQ (rig.status(), "Saved Other Pad.");
+}
+
+// The question stands centred over the editor as the X server shows both, every time it is
+// asked: with the editor in a window of its own, and inside a host's window that moves between
+// the questions (the editor's window then never hears that it moved on the screen).
+TEST_F (EditorPresetFilesTest, TheQuestionStandsOverTheEditorEveryTime)
+{
+   #if ! JUCE_LINUX
+    GTEST_SKIP() << "windows read back from the X server";
+   #endif
+    choose (e, true, folder.getChildFile ("Pad.partiva-preset"));
+
+    juce::Component host;
+    host.setBounds (0, 0, e.getWidth() + 60, e.getHeight() + 60);
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    for (const bool embedded : { false, true })
+    {
+        SCOPED_TRACE (embedded ? "inside a host's window" : "in a window of its own");
+        e.setTopLeftPosition (embedded ? 30 : 180, embedded ? 30 : 140);
+        e.addToDesktop (0, embedded ? host.getPeer()->getNativeHandle() : nullptr);
+        e.setVisible (true);
+        runMessagesFor (200);
+
+        for (const auto hostPosition : { juce::Point<int> (0, 0), juce::Point<int> (400, 250), juce::Point<int> (150, 90) })
+        {
+            SCOPED_TRACE (hostPosition.toString());
+            host.setTopLeftPosition (hostPosition);
+            runMessagesFor (200);
+
+            choose (e, true, folder.getChildFile ("Pad"));
+            auto* alert = Access::overwriteAlert (e);
+            ASSERT_NE (alert, nullptr);
+            runMessagesFor (200);
+
+            auto* alertPeer = alert->getPeer();
+            ASSERT_NE (alertPeer, nullptr);
+            EXPECT_TRUE (alert->isShowing());
+            const auto editorOnScreen = boundsOnScreen (*e.getPeer()).getCentre();
+            const auto alertOnScreen = boundsOnScreen (*alertPeer).getPosition()
+                                     + alertPeer->getComponent().getLocalPoint (alert, alert->getLocalBounds().getCentre());
+            EXPECT_LE (alertOnScreen.getDistanceFrom (editorOnScreen), 2)
+                << "alert at " << alertOnScreen.toString() << ", editor at " << editorOnScreen.toString();
+            answerOverwriteAlert (e, "Cancel");
+        }
+
+        e.removeFromDesktop();
+    }
 }
 
 TEST_F (EditorPresetFilesTest, ClosingTheEditorWhileItAsksWritesNothing)

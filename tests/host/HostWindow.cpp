@@ -98,6 +98,29 @@ juce::Image pixelsOnScreen (juce::ComponentPeer& peer)
    #endif
 }
 
+juce::Rectangle<int> boundsOnScreen (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return {};
+
+    const auto window = windowOf (peer);
+    XWindowAttributes attributes {};
+    ::Window child = 0;
+    int x = 0, y = 0;
+
+    if (XGetWindowAttributes (connection.display, window, &attributes) == 0 || attributes.map_state != IsViewable
+        || XTranslateCoordinates (connection.display, window, DefaultRootWindow (connection.display), 0, 0, &x, &y, &child) == 0)
+        return {};
+
+    return { x, y, attributes.width, attributes.height };
+   #else
+    juce::ignoreUnused (peer);
+    return {};
+   #endif
+}
+
 bool blankOnScreen (juce::ComponentPeer& peer)
 {
    #if JUCE_LINUX

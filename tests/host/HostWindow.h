@@ -11,6 +11,10 @@ namespace partiva::test
 // one), read back from the server; an invalid image where there is no X display to ask.
 juce::Image pixelsOnScreen (juce::ComponentPeer& peer);
 
+// Where the window stands on the screen, as the X server has it (a window inside another one
+// included); empty where there is no X display or the window is not shown.
+juce::Rectangle<int> boundsOnScreen (juce::ComponentPeer& peer);
+
 // Paints the window black on the screen, its child windows included, so that what shows
 // afterwards has been painted since; false where there is no X display.
 bool blankOnScreen (juce::ComponentPeer& peer);
