@@ -147,6 +147,39 @@ bool blankOnScreen (juce::ComponentPeer& peer)
    #endif
 }
 
+bool coverAndUncoverOnScreen (juce::ComponentPeer& peer, juce::Colour colour)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return false;
+
+    const auto area = boundsOnScreen (peer);
+    if (area.isEmpty())
+        return false;
+
+    const auto screen = DefaultScreen (connection.display);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour.getARGB() & 0xffffff;
+    const auto cover = XCreateWindow (connection.display, RootWindow (connection.display, screen), area.getX(), area.getY(),
+                                      (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), 0,
+                                      DefaultDepth (connection.display, screen), InputOutput,
+                                      DefaultVisual (connection.display, screen), CWOverrideRedirect | CWBackPixel,
+                                      &attributes);
+    XMapRaised (connection.display, cover);
+    XSync (connection.display, False);
+    XClearWindow (connection.display, cover);
+    XSync (connection.display, False);
+    XDestroyWindow (connection.display, cover);
+    XSync (connection.display, False);
+    return true;
+   #else
+    juce::ignoreUnused (peer, colour);
+    return false;
+   #endif
+}
+
 bool resizeEmbeddedView (juce::ComponentPeer& peer, int width, int height)
 {
    #if JUCE_LINUX

@@ -19,6 +19,11 @@ juce::Rectangle<int> boundsOnScreen (juce::ComponentPeer& peer);
 // afterwards has been painted since; false where there is no X display.
 bool blankOnScreen (juce::ComponentPeer& peer);
 
+// Shows a window of another program, filled with the colour, over the peer's window and takes it
+// away again: the X server then tells the peer's window to repaint what it covered (Expose).
+// False where there is no X display.
+bool coverAndUncoverOnScreen (juce::ComponentPeer& peer, juce::Colour colour);
+
 // Resizes the innermost window inside the peer's window (a hosted plug-in's own view) as an
 // embedding host does on its own (GTK's socket in Ardour, for one); false where there is none or
 // no X display.
