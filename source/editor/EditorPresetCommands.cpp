@@ -161,11 +161,6 @@ void Editor::askBeforeReplacing (const juce::File& file)
             editor->writePresetFile (file);
     };
 
-    // It stands inside the editor, centred: a window of its own is placed by the editor's screen
-    // position as JUCE last heard it, which an editor inside a host's window never hears again
-    // once that window moves.
-    addChildComponent (*overwriteAlert);
-    overwriteAlert->setCentrePosition (getLocalBounds().getCentre());
     overwriteAlert->enterModalState (true, juce::ModalCallbackFunction::create (answered), false);
 }
 
