@@ -14,6 +14,7 @@ namespace
 constexpr int windowWidth = 590;
 constexpr int windowHeight = 388;
 constexpr int tabBarDepth = 31;
+constexpr int tabsOutline = 1; // the tabbed component's own outline, drawn round the page but above it
 constexpr int pageLeftIndent = 18;
 constexpr int pageTopIndent = 15;
 constexpr float proseFontHeight = 15.0f;
@@ -114,6 +115,12 @@ void makeHelpPage (std::unique_ptr<juce::TextEditor>& page)
     page->setScrollbarsShown (true);
     page->setIndents (pageLeftIndent, pageTopIndent);
     styleTextEditor (*page);
+
+    // The page is written before it is added to the window: at the size the window gives it
+    // (laid out at its real width, not wrapped at no width at all, which also moved its view)
+    // and with its view left at the top while the caret runs down the text.
+    page->setSize (windowWidth - 2 * tabsOutline, windowHeight - tabBarDepth - tabsOutline);
+    page->setScrollToShowCursor (false);
 }
 
 void appendHelpText (juce::TextEditor& page, const juce::String& text)
@@ -169,6 +176,9 @@ void addHelpTab (juce::TabbedComponent& tabs, const juce::String& tabName, std::
 {
     page->setCaretPosition (0);
     page->setReadOnly (true);
+
+    // From now on the keys move the caret through the page, and the view follows it.
+    page->setScrollToShowCursor (true);
     tabs.addTab (tabName, palette::control, page.release(), true, -1);
 }
 

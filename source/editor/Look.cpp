@@ -3,6 +3,8 @@
 #include "Palette.h"
 #include "ParameterSlider.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 
 namespace partiva
@@ -101,6 +103,28 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     const auto tipY = cy - std::cos (toAngle) * length;
     g.setColour (active ? palette::text : palette::mutedText);
     g.drawLine (cx + pointerStart * (tipX - cx), cy + pointerStart * (tipY - cy), tipX, tipY, pointerThickness);
+}
+
+juce::AlertWindow* Look::createAlertWindow (const juce::String& title, const juce::String& message,
+                                        const juce::String& button1, const juce::String& button2,
+                                        const juce::String& button3, juce::MessageBoxIconType iconType,
+                                        int numButtons, juce::Component* associatedComponent)
+{
+    auto* alert = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
+                                                     associatedComponent);
+
+    auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (associatedComponent);
+    if (editor == nullptr && associatedComponent != nullptr)
+        editor = associatedComponent->findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    if (alert != nullptr && editor != nullptr)
+    {
+        editor->addChildComponent (alert);
+        const auto over = editor->getLocalArea (associatedComponent, associatedComponent->getLocalBounds());
+        alert->setBounds (alert->getBounds().withCentre (over.getCentre()).constrainedWithin (editor->getLocalBounds()));
+    }
+
+    return alert;
 }
 
 } // namespace partiva

@@ -17,6 +17,15 @@ public:
     // locked ParameterSlider; track, body and outline stay as they are.
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    // An alert of the editor or of a dialog in it (the file dialog's question about replacing a
+    // file) stands inside the editor, centred over what it belongs to. A window of its own is
+    // placed by screen positions, and an editor inside a host's window never hears that window
+    // move, so its screen position goes stale.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
 };
 
 } // namespace partiva

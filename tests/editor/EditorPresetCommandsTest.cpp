@@ -1,5 +1,9 @@
 #include "EditorTestRig.h"
 
+#include "host/HostWindow.h"
+
+#include <functional>
+
 #include "processor/FactoryPresets.h"
 #include "processor/PatchStateTestHelpers.h"
 #include "support/FileSizeLimit.h"
@@ -189,6 +193,130 @@ TEST_F (EditorPresetFilesTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacing
     choose (e, true, folder.getChildFile ("Other Pad"));
     EXPECT_EQ (Access::overwriteAlert (e), nullptr);
     EXPECT_EQ (rig.status(), "Saved Other Pad.");
+}
+
+template <typename Type>
+Type* findInside (juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+
+        if (auto* found = findInside<Type> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::TextButton* buttonInside (juce::Component& component, const juce::String& text)
+{
+    if (auto* button = dynamic_cast<juce::TextButton*> (&component); button != nullptr && button->getButtonText() == text)
+        return button;
+
+    for (auto* child : component.getChildren())
+        if (auto* button = buttonInside (*child, text))
+            return button;
+
+    return nullptr;
+}
+
+// Where the component's centre stands on the screen, as the X server shows its window.
+juce::Point<int> centreOnScreen (juce::Component& component)
+{
+    auto& peer = *component.getPeer();
+    return boundsOnScreen (peer).getPosition() + peer.getComponent().getLocalPoint (&component, component.getLocalBounds().getCentre());
+}
+
+// The questions about replacing a file stand centred over the editor as the X server shows
+// both, every time one is asked: the editor's own (for a name it adds the extension to) and the
+// file dialog's, with the editor in a window of its own and inside a host's window that moves
+// between the questions (the editor's window then never hears that it moved on the screen).
+TEST_F (EditorPresetFilesTest, TheQuestionsStandOverTheEditorEveryTime)
+{
+   #if ! JUCE_LINUX
+    GTEST_SKIP() << "windows read back from the X server";
+   #endif
+    choose (e, true, folder.getChildFile ("Pad.partiva-preset"));
+
+    // The question, opened; false where this system's dialog is not JUCE's own.
+    const auto askEditorsQuestion = [&]
+    {
+        choose (e, true, folder.getChildFile ("Pad"));
+        return Access::overwriteAlert (e) != nullptr;
+    };
+
+    const auto askDialogsQuestion = [&]
+    {
+        Access::lastPresetFolder (e) = folder;
+        Access::openPresetChooser (e, true);
+        runMessagesFor (100);
+        auto* browser = findInside<juce::FileBrowserComponent> (e);
+        auto* save = browser != nullptr ? buttonInside (*browser->getParentComponent(), "Save") : nullptr;
+        if (save == nullptr)
+            return false;
+
+        browser->setFileName ("Pad.partiva-preset");
+        click (*save);
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr;
+    };
+
+    struct Question
+    {
+        const char* name;
+        std::function<bool()> ask;
+    };
+
+    const Question questions[] { { "the editor's question", askEditorsQuestion }, { "the file dialog's question", askDialogsQuestion } };
+
+    juce::Component host;
+    host.setBounds (0, 0, e.getWidth() + 60, e.getHeight() + 60);
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    for (const bool embedded : { false, true })
+    {
+        SCOPED_TRACE (embedded ? "inside a host's window" : "in a window of its own");
+        e.setTopLeftPosition (embedded ? 30 : 180, embedded ? 30 : 140);
+        e.addToDesktop (0, embedded ? host.getPeer()->getNativeHandle() : nullptr);
+        e.setVisible (true);
+        runMessagesFor (200);
+
+        for (const auto& question : questions)
+        {
+            SCOPED_TRACE (question.name);
+
+            for (const auto hostPosition : { juce::Point<int> (0, 0), juce::Point<int> (400, 250), juce::Point<int> (150, 90) })
+            {
+                SCOPED_TRACE (hostPosition.toString());
+                host.setTopLeftPosition (hostPosition);
+                runMessagesFor (200);
+
+                if (! question.ask())
+                {
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                    runMessagesFor (100);
+                    GTEST_SKIP() << "the file dialog is not JUCE's own here";
+                }
+
+                auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                ASSERT_NE (alert, nullptr);
+                runMessagesFor (200);
+                EXPECT_TRUE (alert->isShowing());
+                const auto editorOnScreen = boundsOnScreen (*e.getPeer()).getCentre();
+                const auto alertOnScreen = centreOnScreen (*alert);
+                EXPECT_LE (alertOnScreen.getDistanceFrom (editorOnScreen), 2)
+                    << "alert at " << alertOnScreen.toString() << ", editor at " << editorOnScreen.toString();
+
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                runMessagesFor (100);
+                EXPECT_FALSE (Access::fileChooserOpen (e));
+            }
+        }
+
+        e.removeFromDesktop();
+    }
 }
 
 TEST_F (EditorPresetFilesTest, ClosingTheEditorWhileItAsksWritesNothing)

@@ -305,6 +305,45 @@ TEST (HelpWindow, ReferencePageShowsEveryLineWithTwoSpacesAndEndsEmpty)
     EXPECT_TRUE (text.endsWith ("trunc(x)  Drops the fractional part of x.\n\n"));
 }
 
+// How far a page is scrolled down: its text sits in the page's one viewport.
+int scrolledDown (juce::TextEditor& page)
+{
+    for (auto* child : page.getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+            return viewport->getViewPositionY();
+
+    ADD_FAILURE() << "the page holds no viewport";
+    return -1;
+}
+
+// Every page opens at its top, though it was written before it was added to the window: the
+// first lines ("CONSTANTS" on the Reference page) show. A new page has the size the window
+// gives it, so that it is written at its real width; and the view still follows the caret
+// once the page is in its tab.
+TEST (HelpWindow, EveryPageOpensAtItsTop)
+{
+    const auto window = makeHelpWindow();
+    std::unique_ptr<juce::TextEditor> newPage;
+    makeHelpPage (newPage);
+
+    for (int i = 0; i < window->getNumTabs(); ++i)
+    {
+        SCOPED_TRACE (window->getTabNames()[i]);
+        window->setCurrentTabIndex (i);
+        auto& page = pageOf (*window, i);
+        EXPECT_EQ (page.getBounds().getWidth(), newPage->getWidth());
+        EXPECT_EQ (page.getBounds().getHeight(), newPage->getHeight());
+        EXPECT_EQ (scrolledDown (page), 0);
+        EXPECT_EQ (page.getCaretPosition(), 0);
+    }
+
+    auto& reference = pageOf (*window, 5);
+    reference.moveCaretToEnd();
+    EXPECT_GT (scrolledDown (reference), reference.getTextHeight() - reference.getHeight() - 20);
+    reference.moveCaretToTop (false);
+    EXPECT_LT (scrolledDown (reference), 16);
+}
+
 // The pages are really painted in their runs' colours: the text editor's own rendering of a
 // tutorial page holds the keyword, name, number and comment colours.
 TEST (HelpWindow, PagesArePaintedInTheirRunsColours)

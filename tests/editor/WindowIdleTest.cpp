@@ -146,6 +146,59 @@ TEST (WindowIdle, SleepsUntilARepaintOrAVBlankListenerWakesIt)
     EXPECT_EQ (window.paints, paints + 1);
 }
 
+// A window that another one covered repaints what it uncovered within a few frames, idle or
+// just painted, also when the server's word of it (Expose) came in while one of the program's
+// own requests waited for its answer outside the handling of window events: Xlib then keeps the
+// event in its queue, where the message loop's poll of the connection does not see it, until
+// the next event arrives on the connection.
+TEST (WindowIdle, AnUncoveredWindowRepaintsWhatItsCoverShowed)
+{
+   #if ! (JUCE_LINUX || JUCE_BSD)
+    GTEST_SKIP() << "X11's window events";
+   #endif
+
+    // Opaque, as a program's main window is: the server keeps no picture of its own for it.
+    ColourWindow window;
+    window.colour = juce::Colours::green;
+    window.setOpaque (true);
+    window.setBounds (60, 60, 200, 120);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (millisecondsUntil ([&] { return showsColour (window, juce::Colours::green); }, 5000));
+
+    struct Case
+    {
+        const char* name;
+        bool idle;                // its timer stopped and its painting image released
+        bool requestBeforeTheLoop; // the event read into Xlib's queue by a request of JUCE's connection
+    };
+
+    const Case cases[] {
+        { "idle, the event waits on the connection", true, false },
+        { "just painted, the event waits on the connection", false, false },
+        { "just painted, a request read the event in", false, true },
+        { "idle, a request read the event in", true, true },
+    };
+
+    for (const auto& uncovered : cases)
+    {
+        SCOPED_TRACE (uncovered.name);
+        window.repaint();
+        runMessagesFor (uncovered.idle ? 3500 : 50);
+
+        ASSERT_TRUE (coverAndUncoverOnScreen (*peer, juce::Colours::red));
+        ASSERT_FALSE (showsColour (window, juce::Colours::green)) << "the cover left nothing to repaint";
+
+        if (uncovered.requestBeforeTheLoop)
+            peer->isFocused(); // a round trip, as JUCE's timers and messages make outside its event handling
+
+        EXPECT_TRUE (millisecondsUntil ([&] { return showsColour (window, juce::Colours::green); }, 200))
+            << "what the cover showed stayed on the window";
+    }
+}
+
 // A text field's caret blinks while the field has the keyboard focus, and its timer stops once
 // the field has lost it: the hidden caret of every field used to wake the message thread almost
 // three times a second.

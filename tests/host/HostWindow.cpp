@@ -99,6 +99,29 @@ juce::Image pixelsOnScreen (juce::ComponentPeer& peer)
    #endif
 }
 
+juce::Rectangle<int> boundsOnScreen (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return {};
+
+    const auto window = windowOf (peer);
+    XWindowAttributes attributes {};
+    ::Window child = 0;
+    int x = 0, y = 0;
+
+    if (XGetWindowAttributes (connection.display, window, &attributes) == 0 || attributes.map_state != IsViewable
+        || XTranslateCoordinates (connection.display, window, DefaultRootWindow (connection.display), 0, 0, &x, &y, &child) == 0)
+        return {};
+
+    return { x, y, attributes.width, attributes.height };
+   #else
+    juce::ignoreUnused (peer);
+    return {};
+   #endif
+}
+
 bool blankOnScreen (juce::ComponentPeer& peer)
 {
    #if JUCE_LINUX
@@ -121,6 +144,39 @@ bool blankOnScreen (juce::ComponentPeer& peer)
     return true;
    #else
     juce::ignoreUnused (peer);
+    return false;
+   #endif
+}
+
+bool coverAndUncoverOnScreen (juce::ComponentPeer& peer, juce::Colour colour)
+{
+   #if JUCE_LINUX
+    Connection connection;
+    if (connection.display == nullptr)
+        return false;
+
+    const auto area = boundsOnScreen (peer);
+    if (area.isEmpty())
+        return false;
+
+    const auto screen = DefaultScreen (connection.display);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour.getARGB() & 0xffffff;
+    const auto cover = XCreateWindow (connection.display, RootWindow (connection.display, screen), area.getX(), area.getY(),
+                                      (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), 0,
+                                      DefaultDepth (connection.display, screen), InputOutput,
+                                      DefaultVisual (connection.display, screen), CWOverrideRedirect | CWBackPixel,
+                                      &attributes);
+    XMapRaised (connection.display, cover);
+    XSync (connection.display, False);
+    XClearWindow (connection.display, cover);
+    XSync (connection.display, False);
+    XDestroyWindow (connection.display, cover);
+    XSync (connection.display, False);
+    return true;
+   #else
+    juce::ignoreUnused (peer, colour);
     return false;
    #endif
 }

@@ -12,9 +12,18 @@ namespace partiva::test
 // one), read back from the server; an invalid image where there is no X display to ask.
 juce::Image pixelsOnScreen (juce::ComponentPeer& peer);
 
+// Where the window stands on the screen, as the X server has it (a window inside another one
+// included); empty where there is no X display or the window is not shown.
+juce::Rectangle<int> boundsOnScreen (juce::ComponentPeer& peer);
+
 // Paints the window black on the screen, its child windows included, so that what shows
 // afterwards has been painted since; false where there is no X display.
 bool blankOnScreen (juce::ComponentPeer& peer);
+
+// Shows a window of another program, filled with the colour, over the peer's window and takes it
+// away again: the X server then tells the peer's window to repaint what it covered (Expose).
+// False where there is no X display.
+bool coverAndUncoverOnScreen (juce::ComponentPeer& peer, juce::Colour colour);
 
 // Resizes the innermost window inside the peer's window (a hosted plug-in's own view) as an
 // embedding host does on its own (GTK's socket in Ardour, for one); false where there is none or
