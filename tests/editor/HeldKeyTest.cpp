@@ -11,10 +11,10 @@ namespace partiva::test
 namespace
 {
 
-// The X server repeats a held key at a quicker rate than Xvfb's own (after 660 ms, every 40 ms)
-// while the test runs, with autorepeat on (as Xvfb starts), so that a short hold gives many
-// repeats; the rate goes back when the test ends. Through a connection of the test's own, with
-// Xlib's functions looked up as JUCE does, since X's headers clash with JUCE's names.
+// While it lives, the X server repeats a held key at a quicker rate than Xvfb's own (after 660 ms,
+// every 40 ms), so that a short hold gives many repeats; autorepeat is switched on, as Xvfb starts
+// anyway. The rate goes back at the end. Through a connection of the test's own, with Xlib's
+// functions looked up as JUCE does, since X's headers clash with JUCE's names.
 class ServerAutoRepeat
 {
 public:
@@ -78,7 +78,8 @@ private:
 };
 
 // A key held down on the X server for the given time, as a person holds it, while the message
-// loop waits for each event and handles it as it comes, as a program's loop does. False where
+// loop waits for each event and handles it at once, as a program's loop does (a loop that slept
+// between its looks found each repeat's press already there with its release). False where
 // xdotool does not run.
 bool holdKeyOnServer (const juce::String& key, double seconds)
 {
@@ -158,12 +159,12 @@ TEST (HeldComputerKey, AttacksTheAuditionKeyboardsNoteOnceWhileTheServerRepeatsI
 
     ServerAutoRepeat autoRepeat (repeatDelayMilliseconds, repeatIntervalMilliseconds);
     ASSERT_TRUE (autoRepeat.isSet()) << "the X server's autorepeat rate";
+    PressCounter pressCounter;
+    NoteCounter notes;
     EditorRig rig;
     rig.showOnDesktop();
     auto& keyboard = Access::keyboard (*rig.editor);
-    PressCounter pressCounter;
     keyboard.addKeyListener (&pressCounter);
-    NoteCounter notes;
     rig.processor->keyboardState.addListener (&notes);
     ASSERT_TRUE (focusOnServer (keyboard));
 
@@ -172,8 +173,6 @@ TEST (HeldComputerKey, AttacksTheAuditionKeyboardsNoteOnceWhileTheServerRepeatsI
     juce::VBlankAttachment frames (rig.editor.get(), [&] { rig.editor->repaint(); });
     EXPECT_TRUE (holdKeyOnServer ("h", holdSeconds)) << "xdotool does not run (Debian package xdotool)";
 
-    rig.processor->keyboardState.removeListener (&notes);
-    keyboard.removeKeyListener (&pressCounter);
     ASSERT_GE (pressCounter.presses, fewestRepeatedPresses) << "the X server did not repeat the held key";
     EXPECT_EQ (notes.noteOns, 1) << "the held key re-attacked its note (of " << pressCounter.presses << " presses)";
     EXPECT_EQ (notes.noteOffs, 1);
