@@ -168,10 +168,17 @@ TEST (HeldComputerKey, AttacksTheAuditionKeyboardsNoteOnceWhileTheServerRepeatsI
     rig.processor->keyboardState.addListener (&notes);
     ASSERT_TRUE (focusOnServer (keyboard));
 
-    // The window repaints at every frame, as the standalone program's does while the held note
-    // sounds (its spectrum view): the race was lost mostly while the program talked to the server.
-    juce::VBlankAttachment frames (rig.editor.get(), [&] { rig.editor->repaint(); });
-    EXPECT_TRUE (holdKeyOnServer ("h", holdSeconds)) << "xdotool does not run (Debian package xdotool)";
+    {
+        // The window repaints at every frame, as the standalone program's does while the held
+        // note sounds (its spectrum view): the race was lost mostly while the program talked to
+        // the server.
+        juce::VBlankAttachment frames (rig.editor.get(), [&] { rig.editor->repaint(); });
+        EXPECT_TRUE (holdKeyOnServer ("h", holdSeconds)) << "xdotool does not run (Debian package xdotool)";
+    }
+
+    // On a slow machine the release can still wait behind the repeats.
+    for (int i = 0; i < 100 && notes.noteOffs == 0; ++i)
+        runMessagesFor (50);
 
     ASSERT_GE (pressCounter.presses, fewestRepeatedPresses) << "the X server did not repeat the held key";
     EXPECT_EQ (notes.noteOns, 1) << "the held key re-attacked its note (of " << pressCounter.presses << " presses)";
