@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "Palette.h"
 #include "PanelStyle.h"
+#include "RequestDetectableAutoRepeat.h"
 #include "processor/FactoryPresets.h"
 #include "processor/ParameterLayout.h"
 
@@ -266,6 +267,9 @@ void Editor::setUpKeyboard()
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accent);
     keyboard.setTitle ("Audition keyboard");
+    // A held computer key's repeats then come as presses alone, which the keyboard takes for the
+    // key still down.
+    requestDetectableAutoRepeat();
 
     // The keyboard polls the shared state on a 20 Hz timer of its own to redraw keys that MIDI
     // or the mouse moved; the editor's timer does that with the rest of its polling instead
