@@ -52,7 +52,7 @@ juce::Colour schemeColour (int type)
     return ::testing::AssertionFailure() << actual.toString() << " instead of " << expected.toString();
 }
 
-constexpr int prose = -1;
+constexpr int proseRun = -1;
 
 // A run as it should be: prose, or code of a token type.
 struct ExpectedRun
@@ -79,7 +79,7 @@ void expectRuns (const std::vector<PageRun>& runs, const std::vector<ExpectedRun
         const auto& run = runs[i];
         EXPECT_EQ (run.text, expected[i].text);
 
-        if (expected[i].type == prose)
+        if (expected[i].type == proseRun)
         {
             EXPECT_TRUE (sameFont (run.font, uiFont (15.0f)));
             EXPECT_EQ (run.colour.getARGB(), palette::text.getARGB());
@@ -99,7 +99,7 @@ TEST (HelpPages, ProseIsOneRunInTheInterfaceFont)
     page.setColour (juce::TextEditor::textColourId, palette::error);
 
     appendHelpText (page, "Use ** for exponentiation.\n");
-    expectRuns (page.runs, { { "Use ** for exponentiation.\n", prose } });
+    expectRuns (page.runs, { { "Use ** for exponentiation.\n", proseRun } });
 }
 
 TEST (HelpPages, CodeIsColouredTokenByToken)
@@ -129,17 +129,17 @@ TEST (HelpPages, ReferenceLinesSplitAtTheirFirstFourSpaces)
 {
     const std::vector<RunsCase> cases {
         { "a line without four spaces is one prose run; the final line break adds an empty line", "CONSTANTS\n",
-          { { "CONSTANTS\n", prose }, { "\n", prose } } },
-        { "an empty line is a prose line break", "\n", { { "\n", prose }, { "\n", prose } } },
-        { "three spaces do not split", "a   b", { { "a   b\n", prose } } },
+          { { "CONSTANTS\n", proseRun }, { "\n", proseRun } } },
+        { "an empty line is a prose line break", "\n", { { "\n", proseRun }, { "\n", proseRun } } },
+        { "three spaces do not split", "a   b", { { "a   b\n", proseRun } } },
         { "only the first run of four spaces splits, and shows as two", "pi    one    two",
-          { { "pi", Type::nameToken }, { "  one    two\n", prose } } },
-        { "a fifth space stays with the prose", "e     x", { { "e", Type::nameToken }, { "   x\n", prose } } },
+          { { "pi", Type::nameToken }, { "  one    two\n", proseRun } } },
+        { "a fifth space stays with the prose", "e     x", { { "e", Type::nameToken }, { "   x\n", proseRun } } },
         { "a signature is tokenised", "rand(low, high)    Scales it.",
           { { "rand", Type::nameToken }, { "(", Type::punctuationToken }, { "low", Type::textToken },
             { ",", Type::punctuationToken }, { " high", Type::textToken }, { ")", Type::punctuationToken },
-            { "  Scales it.\n", prose } } },
-        { "carriage returns end lines too", "x\r\ny", { { "x\n", prose }, { "y\n", prose } } },
+            { "  Scales it.\n", proseRun } } },
+        { "carriage returns end lines too", "x\r\ny", { { "x\n", proseRun }, { "y\n", proseRun } } },
     };
 
     for (const auto& referenceCase : cases)
@@ -180,7 +180,7 @@ TEST (HelpPages, NewPageIsAnEditableWrappingStyledEditor)
         EXPECT_EQ (page->findColour (id).getARGB(), colour.getARGB());
     }
 
-    // Long prose wraps at the page's width instead of running off to the side.
+    // Long proseRun wraps at the page's width instead of running off to the side.
     page->setSize (300, 200);
     appendHelpText (*page, juce::String (helpTutorials[1].firstParagraph));
     EXPECT_LE (page->getTextWidth(), 300);
