@@ -350,6 +350,31 @@ TEST (WindowIdle, ATooltipAppearsAfterThePointerCameBackFromElsewhere)
 
 // The window manager minimises and restores a window by its WM_STATE property; the window's
 // components stop and start showing with it.
+// Every isShowing() of a component asks its window whether it is minimised; the window asks the
+// X server only after the server told of a change of its state, not at every call (a round trip
+// each, on which the message thread sleeps).
+TEST (WindowIdle, IsShowingAsksTheServerOnlyAfterTheWindowsStateChanged)
+{
+   #if ! (JUCE_LINUX || JUCE_BSD)
+    GTEST_SKIP() << "X11's window state";
+   #endif
+
+    ColourWindow window;
+    window.setSize (200, 120);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    dispatchPendingMessages();
+
+    constexpr int calls = 100;
+    const auto requests = juceRequestsDuring ([&]
+    {
+        for (int i = 0; i < calls; ++i)
+            EXPECT_TRUE (window.isShowing());
+    });
+
+    EXPECT_LE (requests, 1u) << calls << " calls of isShowing";
+}
+
 TEST (WindowIdle, AWindowSeesItselfMinimisedAndRestored)
 {
    #if ! (JUCE_LINUX || JUCE_BSD)

@@ -1,3 +1,6 @@
+// JUCE's own connection is declared only beside X11's headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "HostWindow.h"
 
 #include "support/MessageLoop.h"
@@ -265,6 +268,19 @@ int xErrorsDuring (const std::function<void()>& action, int millisecondsAfter)
 
     XSetErrorHandler (previous);
     return xErrorCount;
+   #else
+    action();
+    return 0;
+   #endif
+}
+
+unsigned long juceRequestsDuring (const std::function<void()>& action)
+{
+   #if JUCE_LINUX
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto before = display != nullptr ? XNextRequest (display) : 0;
+    action();
+    return display != nullptr ? XNextRequest (display) - before : 0;
    #else
     action();
     return 0;

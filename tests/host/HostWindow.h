@@ -46,6 +46,10 @@ void movePointerOnScreen (juce::Point<int> position);
 // handler, which ends the process at the first error.
 int xErrorsDuring (const std::function<void()>& action, int millisecondsAfter);
 
+// How many requests JUCE's own connection to the X server sent while the action ran; 0 where there
+// is no X display.
+unsigned long juceRequestsDuring (const std::function<void()>& action);
+
 // A bare window of another toolkit on the X display, as a host gives a plug-in's editor to live
 // in: shown at the bounds given on a connection of its own, and named a window of the process with
 // the given id by _NET_WM_PID, as GTK names its top-level windows. Without an X display it has no
