@@ -132,15 +132,18 @@ function (partiva_patch_juce)
     # field's hidden caret, for the tooltip window while the mouse is elsewhere, and with a round
     # trip to the X server at every isShowing() of one of its components. A window closed soon
     # after its first paint removes its shared-memory image before the X server attached it, and
-    # the server's error ends a process that keeps Xlib's handler. A plug-in's editor showed no
+    # the server's error ends a process that keeps Xlib's handler. A window event that Xlib read
+    # along with the answer to a request waited unhandled until another came. A plug-in's editor showed no
     # tips while the host's own window had the keyboard focus. The text editor (the
     # wrapped script editor) spent time on long words and long texts that grew with the square of
     # their length, and walked the whole text several times a key.
     partiva_patch_juce_module (juce_gui_basics
         TARGETS juce_gui_basics
         PATCHES focus-gain-keeps-clicked-focus.patch win32-repaint-without-vblank-wait.patch
-                linux-vblank-timer-only-while-needed.patch desktop-mouse-poll-rests-when-still.patch
+                linux-vblank-timer-only-while-needed.patch linux-events-read-ahead-handed-on.patch
+                desktop-mouse-poll-rests-when-still.patch
                 caret-blinks-only-with-focus.patch tooltip-timer-stops-away-from-windows.patch
+                tooltip-shows-while-this-process-has-the-focus.patch
                 linux-minimised-state-read-once.patch xshm-image-synced-before-removal.patch
                 text-editor-long-texts.patch)
 
