@@ -3,8 +3,9 @@
 // and the spectrum shown as well), the editor in a window left alone for a while, the audio
 // callback with no voice sounding, as the editor's views leave it, and one frame of the spectrum
 // view with a note of 40 sawtooth layers, painted with JUCE's software renderer at the view's
-// typical size. And the script editors with the longest texts the processor keeps: opening the
-// editor from a host state, switching wrap mode, and one typed key, each with what it paints.
+// typical size. And the script editors with the longest texts the compiler accepts and the
+// processor keeps, in several shapes: opening the editor from a host state, switching wrap mode,
+// and one typed key, each with what it paints.
 // Needs an X display (tests/editor/with-display.sh).
 
 #include "editor/Editor.h"
@@ -70,37 +71,35 @@ BENCHMARK (BM_TimerIdleOverviewShown);
 BENCHMARK (BM_TimerIdleSpectrumShown);
 
 //============================================================================== long scripts
-// The script file limit, in bytes: the longest text a host state brings into the editor.
+// The longest script the compiler accepts, in bytes: a text that is run must stay quick to edit
+// (50 ms for opening the editor, switching wrap mode and a key).
+constexpr int longestCompiledScript = 16000;
+
+// The script file limit, in bytes: the longest text a host state brings into the editor, which
+// can only be kept (500 ms for each of those).
 constexpr int longestScript = 1024 * 1024;
 
 enum class Text
 {
     oneLine,    // one line without a blank: JUCE's text editor splits it into rows itself
-    script,     // a script of ordinary lines, up to the given size
-    shortLines, // the given number of 6-character lines
+    script,     // a script of ordinary lines
+    shortLines, // lines of 6 characters
     // One line as dense in tokens as a script line can be, each token one character:
     punctuation, // "+-+-..."
-    words,       // "a a a ...": a word and a space, ~500,000 of them in the wrapped editor
+    words,       // "a a a ...": a word and a space, ~500,000 of them at the longest size
     numbers,     // "1,2,3,...": digits and commas
     tabs,        // a tab and a letter in turn
 };
 
+// A text of the kind, of the given size in bytes.
 juce::String makeText (Text kind, int size)
 {
-    if (kind == Text::oneLine)
-        return juce::String::repeatedString ("abcdefghij", size / 10 + 1).substring (0, size);
+    const char* const pieces[] {
+        "abcdefghij", "def gain(index):\n    return 0.25 * (1 + sin(ltime * index)) # a comment\n", "x = 1\n",
+        "+-", "a ", "1,2,", "\tb"
+    };
 
-    if (kind == Text::shortLines)
-        return juce::String::repeatedString ("x = 1\n", size);
-
-    if (kind == Text::punctuation || kind == Text::words || kind == Text::numbers || kind == Text::tabs)
-    {
-        const char* const pieces[] { "+-", "a ", "1,2,", "\tb" };
-        const auto piece = pieces[(int) kind - (int) Text::punctuation];
-        return juce::String::repeatedString (piece, size / 2 + 1).substring (0, size);
-    }
-
-    const juce::String piece ("def gain(index):\n    return 0.25 * (1 + sin(ltime * index)) # a comment\n");
+    const juce::String piece (pieces[(int) kind]);
     return juce::String::repeatedString (piece, size / piece.length() + 1).substring (0, size);
 }
 
@@ -129,7 +128,7 @@ void paintScriptEditor (Editor& e)
     benchmark::DoNotOptimize (shown.createComponentSnapshot (shown.getLocalBounds()));
 }
 
-void openEditor (benchmark::State& state, Text kind, bool wrap = true)
+void openEditor (benchmark::State& state, Text kind, bool wrap)
 {
     const auto processor = processorWithDraft (makeText (kind, (int) state.range (0)), wrap);
 
@@ -146,15 +145,6 @@ void openEditor (benchmark::State& state, Text kind, bool wrap = true)
         state.ResumeTiming();
     }
 }
-
-void BM_OpenWrappedOneLine (benchmark::State& state) { openEditor (state, Text::oneLine); }
-void BM_OpenWrappedScript (benchmark::State& state) { openEditor (state, Text::script); }
-void BM_OpenWrappedShortLines (benchmark::State& state) { openEditor (state, Text::shortLines); }
-
-BENCHMARK (BM_OpenWrappedOneLine)->Arg (16000)->Arg (32000)->Arg (64000)->Arg (200000)->Arg (longestScript)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_OpenWrappedScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_OpenWrappedShortLines)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 // An editor on the desktop with the text; the script editor now shown has the keyboard focus.
 struct ShownEditor
@@ -199,18 +189,6 @@ void switchWrap (benchmark::State& state, Text kind, bool on)
     }
 }
 
-void BM_WrapOnOneLine (benchmark::State& state) { switchWrap (state, Text::oneLine, true); }
-void BM_WrapOffOneLine (benchmark::State& state) { switchWrap (state, Text::oneLine, false); }
-void BM_WrapOnScript (benchmark::State& state) { switchWrap (state, Text::script, true); }
-void BM_WrapOffScript (benchmark::State& state) { switchWrap (state, Text::script, false); }
-void BM_WrapOnShortLines (benchmark::State& state) { switchWrap (state, Text::shortLines, true); }
-
-BENCHMARK (BM_WrapOnOneLine)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WrapOffOneLine)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WrapOnScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WrapOffScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WrapOnShortLines)->Arg (100000)->Unit (benchmark::kMillisecond);
-
 enum class Where
 {
     start,
@@ -249,29 +227,15 @@ void typeKey (benchmark::State& state, Text kind, bool wrap, Where where)
         state.SkipWithError ("the key did not reach the script");
 }
 
-void BM_KeyWrappedOneLineEnd (benchmark::State& state) { typeKey (state, Text::oneLine, true, Where::end); }
-void BM_KeyWrappedOneLineStart (benchmark::State& state) { typeKey (state, Text::oneLine, true, Where::start); }
-void BM_KeyWrappedScriptStart (benchmark::State& state) { typeKey (state, Text::script, true, Where::start); }
-void BM_KeyWrappedShortLinesStart (benchmark::State& state) { typeKey (state, Text::shortLines, true, Where::start); }
-void BM_KeyCodeOneLineEnd (benchmark::State& state) { typeKey (state, Text::oneLine, false, Where::end); }
-void BM_KeyCodeScriptStart (benchmark::State& state) { typeKey (state, Text::script, false, Where::start); }
-void BM_KeyCodeShortLinesStart (benchmark::State& state) { typeKey (state, Text::shortLines, false, Where::start); }
-
-BENCHMARK (BM_KeyWrappedOneLineEnd)->Arg (32000)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_KeyWrappedOneLineStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_KeyWrappedScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_KeyWrappedShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_KeyCodeOneLineEnd)->Arg (200000)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_KeyCodeScriptStart)->Arg (longestScript)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_KeyCodeShortLinesStart)->Arg (100000)->Unit (benchmark::kMillisecond);
-
-// The lines dense in one-character tokens, at the longest size, in both views: opening the
-// editor, wrap on and off, and a key at the line's end and start. Named as the ones above, e.g.
-// BM_KeyCodePunctuationEnd, BM_OpenCodeWords.
-const bool denseLineBenchmarks = []
+// Every kind of text at both sizes, in both views: opening the editor, wrap on and off, and a
+// key at the text's end and start. Named BM_<what><kind><where>/<size>, e.g.
+// BM_KeyWrappedWordsEnd/16000, BM_OpenCodeOneLine/1048576.
+const bool longScriptBenchmarks = []
 {
     const std::pair<Text, const char*> kinds[] {
-        { Text::punctuation, "Punctuation" }, { Text::words, "Words" }, { Text::numbers, "Numbers" }, { Text::tabs, "Tabs" }
+        { Text::oneLine, "OneLine" }, { Text::words, "Words" }, { Text::shortLines, "ShortLines" },
+        { Text::script, "Script" }, { Text::punctuation, "Punctuation" }, { Text::numbers, "Numbers" },
+        { Text::tabs, "Tabs" }
     };
 
     for (const auto& [kind, name] : kinds)
@@ -279,7 +243,7 @@ const bool denseLineBenchmarks = []
         const auto add = [name = juce::String (name)] (const char* what, const char* where, auto run)
         {
             benchmark::RegisterBenchmark (("BM_" + juce::String (what) + name + where).toRawUTF8(), run)
-                ->Arg (longestScript)->Unit (benchmark::kMillisecond);
+                ->Arg (longestCompiledScript)->Arg (longestScript)->Unit (benchmark::kMillisecond);
         };
 
         const auto k = kind;

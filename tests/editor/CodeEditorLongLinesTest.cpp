@@ -647,9 +647,9 @@ juce::Image expectShownInTheirColours (CodeView& view)
 
 TEST (CodeEditorLongLines, ADenseLineShowsEachTokenInItsColourWhereverItIsScrolledAndEdited)
 {
-    // The view keeps only the tokens around the columns in view: those that come into view by a
-    // short scroll, a long one, one through the scroll bar to part of a column, or an edit that
-    // moves the text must be drawn as a view that reads the whole line draws them.
+    // Tokens that come into view by a short scroll, a long one, one through the scroll bar to
+    // part of a column, or an edit that moves the text are drawn at their columns in their
+    // colours, as the tokeniser reads the whole line.
     const auto line = denseLine (2000); // 40,000 characters
     CodeView view (line);
     view.document.clearUndoHistory();
@@ -731,8 +731,8 @@ TEST (CodeEditorLongLines, ADenseLineShowsEachTokenInItsColourWhereverItIsScroll
 TEST (CodeEditorLongLines, LinesAfterDenseOnesReadOnFromWhereTheLinesBeforeEnded)
 {
     // Dense lines above one another, some ending in white space that the next line's first token
-    // reads on from: the last line in view is read only as far as the columns kept, and when the
-    // view scrolls down or grows the line after it must be read from where that line really ends.
+    // reads on from: when the view scrolls down or grows, the line after the last one in view is
+    // read from where that line really ends.
     Chars text;
 
     for (int i = 0; i < 14; ++i)

@@ -217,8 +217,8 @@ void expectShowsAsOpened (juce::TextEditor& edited, const std::vector<int>& plac
 }
 } // namespace
 
-// After edits in place in long texts dense in words, and their undo, the wrapped editor lays the
-// text out as when it opens with it: the edits go on from the layout of the text before them.
+// After edits in long texts dense in words, and their undo, the wrapped editor lays the text out
+// as when it opens with it.
 TEST (EditorWrapLayout, EditedDenseTextsShowAsTheSameTextsOpened)
 {
     const juce::String texts[] {
