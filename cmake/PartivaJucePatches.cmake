@@ -135,8 +135,8 @@ function (partiva_patch_juce)
     # the server's error ends a process that keeps Xlib's handler. A window event that Xlib read
     # along with the answer to a request waited unhandled until another came. A plug-in's editor showed no
     # tips while the host's own window had the keyboard focus. The text editor (the
-    # wrapped script editor) spent time on long words and long texts that grew with the square of
-    # their length, and walked the whole text several times a key.
+    # wrapped script editor) split a long word into rows in time that grew with the square of its
+    # length and counted a word's characters in 16 bits.
     partiva_patch_juce_module (juce_gui_basics
         TARGETS juce_gui_basics
         PATCHES focus-gain-keeps-clicked-focus.patch win32-repaint-without-vblank-wait.patch
@@ -147,8 +147,8 @@ function (partiva_patch_juce)
                 linux-minimised-state-read-once.patch xshm-image-synced-before-removal.patch
                 text-editor-long-texts.patch)
 
-    # The code editor read and drew long lines again for every resize and every paint, and walked
-    # a long line character by character many times for every key.
+    # The code editor drew a long line from its start and read its tokens again for every resize,
+    # and a hidden one read every change of its document.
     partiva_patch_juce_module (juce_gui_extra
         TARGETS juce_gui_extra
         PATCHES code-editor-long-lines.patch)
