@@ -348,8 +348,6 @@ TEST (WindowIdle, ATooltipAppearsAfterThePointerCameBackFromElsewhere)
     millisecondsUntil ([&] { return underMouse() == nullptr; }, 2000);
 }
 
-// The window manager minimises and restores a window by its WM_STATE property; the window's
-// components stop and start showing with it.
 // Every isShowing() of a component asks its window whether it is minimised; the window asks the
 // X server only after the server told of a change of its state, not at every call (a round trip
 // each, on which the message thread sleeps).
@@ -375,6 +373,8 @@ TEST (WindowIdle, IsShowingAsksTheServerOnlyAfterTheWindowsStateChanged)
     EXPECT_LE (requests, 1u) << calls << " calls of isShowing";
 }
 
+// The window manager minimises and restores a window by its WM_STATE property; the window's
+// components stop and start showing with it.
 TEST (WindowIdle, AWindowSeesItselfMinimisedAndRestored)
 {
    #if ! (JUCE_LINUX || JUCE_BSD)
