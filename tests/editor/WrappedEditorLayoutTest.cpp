@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace partiva::test
 {
@@ -217,18 +220,46 @@ void expectShowsAsOpened (juce::TextEditor& edited, const std::vector<int>& plac
 }
 } // namespace
 
+namespace
+{
+// Long texts dense in words, each edited at a few places in a view of each width; a case each, so
+// that the test program's shards share them.
+struct DenseTextCase
+{
+    const char* name;
+    int width;
+    juce::String text;
+};
+
+std::vector<DenseTextCase> denseTextCases()
+{
+    const std::pair<const char*, juce::String> texts[] {
+        { "Words", juce::String::repeatedString ("a ", 600) },         // a word and a blank, many to a row
+        { "Tabs", juce::String::repeatedString ("\tb", 600) },         // tabs between one-letter words
+        { "OneWord", juce::String::repeatedString ("+-", 600) },       // one word of many rows
+        { "ShortWords", juce::String::repeatedString ("1,2, ", 240) + "end" },
+        { "ShortLines", juce::String::repeatedString ("x = 1\n", 200) },
+        { "CodeAndALongWord", juce::String::repeatedString ("gain = 0.25 * sin(ltime)  ", 30) + longWord (500) + " tail" },
+    };
+
+    std::vector<DenseTextCase> cases;
+    for (const auto width : { 150, 401 })
+        for (const auto& [name, text] : texts)
+            cases.push_back ({ name, width, text });
+
+    return cases;
+}
+
+class EditedDenseText : public ::testing::TestWithParam<DenseTextCase>
+{
+};
+} // namespace
+
 // After edits in long texts dense in words, and their undo, the wrapped editor lays the text out
 // as when it opens with it.
-TEST (EditorWrapLayout, EditedDenseTextsShowAsTheSameTextsOpened)
+TEST_P (EditedDenseText, ShowsAsTheSameTextOpened)
 {
-    const juce::String texts[] {
-        juce::String::repeatedString ("a ", 600),            // a word and a blank, many to a row
-        juce::String::repeatedString ("\tb", 600),           // tabs between one-letter words
-        juce::String::repeatedString ("+-", 600),            // one word of many rows
-        juce::String::repeatedString ("1,2, ", 240) + "end", // short words
-        juce::String::repeatedString ("x = 1\n", 200),      // short lines
-        juce::String::repeatedString ("gain = 0.25 * sin(ltime)  ", 30) + longWord (500) + " tail",
-    };
+    const auto& text = GetParam().text;
 
     // Where the edits go, as fractions of the text.
     const double places[] { 0.0, 0.5, 0.9995, 1.0 };
@@ -248,37 +279,34 @@ TEST (EditorWrapLayout, EditedDenseTextsShowAsTheSameTextsOpened)
         { "a long word", 0, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" },
     };
 
-    for (const auto width : { 150, 401 })
+    const auto view = wrappedView (GetParam().width, text);
+    expectShowsAsOpened (*view, { 0 });
+
+    for (const auto place : places)
     {
-        for (const auto& text : texts)
+        const auto at = juce::roundToInt (place * text.length());
+
+        for (const auto& edit : edits)
         {
-            const auto view = wrappedView (width, text);
-            expectShowsAsOpened (*view, { 0 });
+            SCOPED_TRACE (juce::String (edit.what) + " at " + juce::String (at));
 
-            for (const auto place : places)
-            {
-                const auto at = juce::roundToInt (place * text.length());
+            const auto before = view->getText();
+            view->setHighlightedRegion ({ at, juce::jmin (at + edit.removed, text.length()) });
+            view->insertTextAtCaret (edit.typed);
+            ASSERT_EQ (view->getText(), before.substring (0, at) + edit.typed
+                                            + before.substring (juce::jmin (at + edit.removed, text.length())));
+            expectShowsAsOpened (*view, { at, text.length() });
 
-                for (const auto& edit : edits)
-                {
-                    SCOPED_TRACE (juce::String (width) + " wide, " + text.substring (0, 12).quoted() + ", " + edit.what
-                                  + " at " + juce::String (at));
-
-                    const auto before = view->getText();
-                    view->setHighlightedRegion ({ at, juce::jmin (at + edit.removed, text.length()) });
-                    view->insertTextAtCaret (edit.typed);
-                    ASSERT_EQ (view->getText(), before.substring (0, at) + edit.typed
-                                                    + before.substring (juce::jmin (at + edit.removed, text.length())));
-                    expectShowsAsOpened (*view, { at, text.length() });
-
-                    view->undo();
-                    ASSERT_EQ (view->getText(), before);
-                    expectShowsAsOpened (*view, { at });
-                }
-            }
+            view->undo();
+            ASSERT_EQ (view->getText(), before);
+            expectShowsAsOpened (*view, { at });
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EditorWrapLayout, EditedDenseText, ::testing::ValuesIn (denseTextCases()),
+                          [] (const ::testing::TestParamInfo<DenseTextCase>& info)
+                          { return std::string (info.param.name) + std::to_string (info.param.width); });
 
 // A text opened whole is split into words, blanks and line breaks as the same text typed a few
 // characters at a time, whose pieces are joined by the characters' own tests: with letters and
