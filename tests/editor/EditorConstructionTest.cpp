@@ -164,6 +164,7 @@ TEST (EditorConstruction, PaintDrawsTheTitleAndThePanels)
 {
     EditorRig rig;
     auto& e = *rig.editor;
+    dispatchPendingMessages(); // the code editor lays out its lines from the message loop
     const auto image = paintToImage (e);
     saveScreenshot (image, "editor-1150x720");
 
