@@ -133,8 +133,7 @@ function (partiva_patch_juce)
     # trip to the X server at every isShowing() of one of its components. A window closed soon
     # after its first paint removes its shared-memory image before the X server attached it, and
     # the server's error ends a process that keeps Xlib's handler. A window event that Xlib read
-    # along with the answer to a request waited unhandled until another came. A plug-in's editor showed no
-    # tips while the host's own window had the keyboard focus. The text editor (the
+    # along with the answer to a request waited unhandled until another came. The text editor (the
     # wrapped script editor) split a long word into rows in time that grew with the square of its
     # length and counted a word's characters in 16 bits.
     partiva_patch_juce_module (juce_gui_basics
@@ -143,7 +142,6 @@ function (partiva_patch_juce)
                 linux-vblank-timer-only-while-needed.patch linux-events-read-ahead-handed-on.patch
                 desktop-mouse-poll-rests-when-still.patch
                 caret-blinks-only-with-focus.patch tooltip-timer-stops-away-from-windows.patch
-                tooltip-shows-while-this-process-has-the-focus.patch
                 linux-minimised-state-read-once.patch xshm-image-synced-before-removal.patch
                 text-editor-long-texts.patch)
 

@@ -2,6 +2,7 @@
 
 #include "CodeViewButton.h"
 #include "Divider.h"
+#include "EditorTooltipWindow.h"
 #include "LayerOverview.h"
 #include "Look.h"
 #include "ParameterSlider.h"
@@ -210,7 +211,7 @@ private:
     Divider scriptDivider { true, "Resize script editor" };
     Divider controlsDivider { false, "Resize waveform and layer controls" };
     Divider spectrumDivider { true, "Resize spectrum" };
-    juce::TooltipWindow tooltipWindow { this, 550 };
+    EditorTooltipWindow tooltipWindow { this, 550 };
 
     juce::Rectangle<int> waveformPanel, layerControlsPanel, scriptPanel;
     std::int32_t selectedLayer = 0;

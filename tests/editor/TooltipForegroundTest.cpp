@@ -1,3 +1,4 @@
+#include "editor/EditorTooltipWindow.h"
 #include "host/HostWindow.h"
 #include "support/MessageLoop.h"
 
@@ -78,7 +79,7 @@ TEST (TooltipForeground, ATipShowsOverAnEditorInAHostsWindowWhileTheHostHasTheFo
 
         // The editor, embedded as the VST3 wrapper embeds it, its tooltip window a child of its own.
         TipArea editor;
-        juce::TooltipWindow tooltips (&editor, 100);
+        EditorTooltipWindow tooltips (&editor, 100);
         editor.setTooltip ("The editor's tip");
         editor.setBounds (0, 0, 400, 300);
         editor.addToDesktop (0, host.getHandle());
